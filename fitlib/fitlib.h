@@ -1,0 +1,261 @@
+/* fitlib.h - the fitting library's one public header: geometric fits (lines, circles, conics,
+ * quadrics, 3-D lines and planes) with robust reweighting, small dense linear algebra, solvers and
+ * plane geometry. Plain C interface, usable from C and C++.
+ *
+ * Conventions of the whole library:
+ * - Point arrays are interleaved doubles (x0, y0, x1, y1, ... in 2-D; x, y, z triples in 3-D) passed
+ *   as a pointer and a count of points, never a count of doubles.
+ * - Matrices at the interface are flat row-major arrays of doubles owned by the caller.
+ * - Every routine that needs working memory takes it from malloc on entry and releases all of it on
+ *   every way out; nothing is cached and there is no global state, so calls on separate data may run
+ *   on different threads at once.
+ * - Routines return 0 or a negative status (below); results go to out-parameters. After a failure an
+ *   output may hold partial values unless the routine's contract says it is left untouched.
+ * - Fits share one calling form, fit(count, points, method, tuning, out): method 0 is plain least
+ *   squares, method 1 robust (Tukey-biweight reweighting with cut-off tuning x 1.4826 x the median
+ *   absolute residual); tuning must be > 0 with method 1 and is ignored with method 0.
+ *
+ * C code that includes <complex.h> as well must #undef I before this header: QuadricCoef has a
+ * field named I. */
+#ifndef FITLIB_FITLIB_H
+#define FITLIB_FITLIB_H
+
+#define FITLIB_VERSION_MAJOR 1
+#define FITLIB_VERSION_MINOR 0
+#define FITLIB_VERSION_PATCH 0
+
+/* FITLIB_API marks the routines that a shared build of the library exports; everything else is
+ * hidden. */
+#if defined(_WIN32)
+#if defined(FITLIB_BUILDING_SHARED)
+#define FITLIB_API __declspec(dllexport)
+#elif defined(FITLIB_USING_SHARED)
+#define FITLIB_API __declspec(dllimport)
+#else
+#define FITLIB_API
+#endif
+#elif defined(__GNUC__)
+#define FITLIB_API __attribute__((visibility("default")))
+#else
+#define FITLIB_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ==== Status codes ==== */
+enum {
+    FITLIB_OK = 0,                      /* success */
+    FITLIB_CONVERGED = 1,               /* CalcRobustWeights only: the weights have settled */
+    FITLIB_NO_MEMORY = -1,              /* an allocation failed; everything taken was released */
+    FITLIB_BAD_ARGUMENT = -2,           /* count below the minimum, null pointer, bad method/tuning */
+    FITLIB_DEGENERATE = -100,           /* degenerate geometry or inconsistent sizes */
+    FITLIB_SINGULAR = -110,             /* singular matrix */
+    FITLIB_NO_CONVERGENCE = -111,       /* eigenvalue iteration limit reached */
+    FITLIB_SVD_FAILED = -112,           /* decomposition not possible */
+    FITLIB_NOT_POSITIVE_DEFINITE = -113, /* Cholesky: matrix not positive definite */
+    FITLIB_WEIGHTS_FAILED = -130,       /* robust weighting failed */
+    FITLIB_ELLIPSE_CONSTRAINT = -131,   /* ellipse constraint not met */
+    FITLIB_ELLIPSOID_CONSTRAINT = -132, /* ellipsoid constraint not met */
+    FITLIB_QUADRIC_CLASS = -133         /* quadric classification test failed */
+};
+
+/* Fit methods. */
+enum { FITLIB_METHOD_LEAST_SQUARES = 0, FITLIB_METHOD_ROBUST = 1 };
+
+/* ==== Records ==== */
+typedef struct PointXY  { double x; double y; } PointXY;
+typedef struct LineCoef { double a; double b; double c; } LineCoef;
+typedef struct PointXYZ     { double x; double y; double z; } PointXYZ;
+typedef struct CircleParam  { double cx; double cy; double r; } CircleParam;
+typedef struct ParabolaCoef { double a; double b; double c; } ParabolaCoef;
+typedef struct Line3DParam  { double px; double py; double pz; double dx; double dy; double dz; } Line3DParam;
+typedef struct PlaneCoef    { double a; double b; double c; double d; } PlaneCoef;
+typedef struct QRFactor {
+    int rows, cols, rank;
+    double **columns;   /* cols pointers to rows doubles of the work copy; pivoting swaps them */
+    double *R;          /* upper triangle packed by rows, cols (cols + 1) / 2 doubles */
+    int *perm;          /* perm[k]: input index of the column now in position k */
+} QRFactor;
+typedef struct ConicCoef    { double a, b, c, d, e, f; } ConicCoef;
+typedef struct EllipseParam { double cx, cy, semiMajor, semiMinor, angle; } EllipseParam;
+typedef struct QuadricCoef  { double A, B, C, D, E, F, G, H, I, J; } QuadricCoef;
+typedef struct EllipsoidParam {
+    double cx, cy, cz, semiMajor, semiMiddle, semiMinor, azimuth, elevation, roll;
+} EllipsoidParam;
+
+/* ==== Matrix and vector storage ==== */
+FITLIB_API double **AllocMatrix(int rows, int cols);
+FITLIB_API void     FreeMatrix(double **m);
+FITLIB_API void     CopyMatrix(int rows, int cols, const double *src, double *dst);
+FITLIB_API double  *AllocVector(int n);
+FITLIB_API void     FreeVector(double *v);
+
+/* ==== Point normalisation ==== */
+FITLIB_API void     NormalizePoints(int dim, int count, const double *in, double *out, double *centre, double *scale);
+
+/* ==== Robust weights and the median ==== */
+FITLIB_API int      CalcRobustWeights(int type, int count, const double *residuals, double *weights, double tuning);
+FITLIB_API double   MedianSelect(int count, double *values);
+
+/* ==== Symmetric eigen solver (cyclic Jacobi) and the heap sort ==== */
+FITLIB_API int      EigenSymmetric(int n, const double *matrix, double *values, double *vectors);
+FITLIB_API void     SortWithIndex(int n, double *values, int *index);
+
+/* ==== Two-dimensional line fit ==== */
+FITLIB_API int      SolveLineWeighted(int count, const double *weights, const double *points, LineCoef *out);
+FITLIB_API int      FitLine2D(int count, const double *points, unsigned int method, double tuning, LineCoef *out);
+
+/* ==== LU factorisation, square solver and line intersection ==== */
+FITLIB_API int      FactorLU(int n, double *a, int *perm, double *det);
+FITLIB_API int      SolveLinear(int n, const double *matrix, const double *rhs, double *x);
+FITLIB_API int      IntersectLine2D(const LineCoef *line1, const LineCoef *line2, PointXY *point);
+
+/* ==== Linear least squares by pivoted QR ==== */
+FITLIB_API int  SolveLeastSquares(int rows, int cols, const double *a, double *b, double *x);
+FITLIB_API int  SolveLeastSquaresQR(int cols, int rows, const double *const *columns, double *b, double *x);
+FITLIB_API int  SolveLeastSquaresRobust(int cols, int rows, const double *const *columns, const double *b, double scale, double *x);
+FITLIB_API int  FactorQRPivoted(QRFactor *qr);
+FITLIB_API int  SolveQRFactored(const QRFactor *qr, const double *b, double *x);
+FITLIB_API int  RefineLeastSquares(const double *const *columns, const QRFactor *qr, double *x, double *b);
+FITLIB_API void LinearResidual(int cols, int rows, const double *const *columns, const double *x, const double *b, double *r);
+FITLIB_API void TransposeToColumns(int rows, int cols, const double *a, double *out);
+
+/* ==== Robust fit family: circle, parabola, 3-D line, plane, centres ==== */
+FITLIB_API int  FitCircle2D(int count, const double *points, unsigned int method, double tuning, CircleParam *out);
+FITLIB_API int  FitParabola2D(int count, const double *points, unsigned int method, double tuning, ParabolaCoef *out);
+FITLIB_API int  FitLine3D(int count, const double *points, unsigned int method, double tuning, Line3DParam *out);
+FITLIB_API int  FitPlane3D(int count, const double *points, unsigned int method, double tuning, PlaneCoef *out);
+FITLIB_API int  FitCenter1D(int count, const double *values, unsigned int method, double tuning, double *out);
+FITLIB_API int  FitCenter2D(int count, const double *points, unsigned int method, double tuning, PointXY *out);
+FITLIB_API int  FitCenter3D(int count, const double *points, unsigned int method, double tuning, PointXYZ *out);
+FITLIB_API int  SolveLine3DWeighted(int count, const double *weights, const double *points, Line3DParam *out);
+FITLIB_API int  SolvePlaneWeighted(int count, const double *weights, const double *points, PlaneCoef *out);
+
+/* ==== Residuals, distances and weighted centroids ==== */
+FITLIB_API void LineDistances2D(int count, const double *points, const LineCoef *line, double *out);
+FITLIB_API void LineDistances3D(int count, const double *points, const Line3DParam *line, double *out);
+FITLIB_API void PlaneDistances3D(int count, const double *points, const PlaneCoef *plane, double *out);
+FITLIB_API void PointDistances2D(int count, const double *points, const PointXY *point, double *out);
+FITLIB_API void PointDistances3D(int count, const double *points, const PointXYZ *point, double *out);
+FITLIB_API void AbsDeviations1D(int count, const double *values, const double *m, double *out);
+FITLIB_API int  WeightedMean1D(int count, const double *weights, const double *values, double *out);
+FITLIB_API int  WeightedCentroid2D(int count, const double *weights, const double *points, PointXY *out);
+FITLIB_API int  WeightedCentroid3D(int count, const double *weights, const double *points, PointXYZ *out);
+
+/* ==== Dense matrix operations ==== */
+FITLIB_API void   AddMatrix(int rows, int cols, const double *a, const double *b, double *c);
+FITLIB_API void   SubtractMatrix(int rows, int cols, const double *a, const double *b, double *c);
+FITLIB_API void   ScaleMatrix(double x, int rows, int cols, const double *a, double *b);
+FITLIB_API void   ZeroMatrix(int rows, int cols, double *a);
+FITLIB_API void   SetScaledIdentity(double x, int n, double *a);
+FITLIB_API double MatrixTrace(int n, const double *a);
+FITLIB_API int    MultiplyMatrix(int rP, int cP, const double *p, int rQ, int cQ, const double *q, double *r);
+FITLIB_API int    MultiplyMatrixScaledAdd(double alpha, int rP, int cP, const double *p, int rQ, int cQ, const double *q,
+                               double beta, const double *r, double *s);
+FITLIB_API int    MultiplyTransposed(int flag, int rP, int cP, const double *p, int rQ, int cQ, const double *q, double *r);
+FITLIB_API void   GramMatrix(int flag, int rows, int cols, const double *p, double *g);
+FITLIB_API double Invert3x3(const double *a, double *b);
+FITLIB_API int    Determinant(int n, const double *a, double *det);
+FITLIB_API int    InvertMatrix(int n, const double *a, double *b);
+FITLIB_API int    FactorCholesky(int n, const double *a, double *u);
+
+/* ==== Vector routines and sample statistics ==== */
+FITLIB_API double DotProduct(int n, const double *p, const double *q);
+FITLIB_API double VectorNorm(int n, const double *p);
+FITLIB_API void   CrossProduct3(const double *a, const double *b, double *c);
+FITLIB_API int    AngleBetweenVectors(int n, const double *p, const double *q, double *angle);
+FITLIB_API double CosineSimilarity(int n, const double *p, const double *q);
+FITLIB_API int    NormalizeVector(int n, double *v);
+FITLIB_API int    CircularAutocorrelation(int n, const double *seq, int lags, double *r);
+FITLIB_API int    NormalizedCircularAutocorrelation(int n, const double *seq, int lags, double *r);
+FITLIB_API int    BestCorrelationOffset(int n, const double *seq, int m, const double *pattern, int *offset, double *score);
+FITLIB_API int    MeanVarianceStd(int n, const double *values, double *mean, double *variance, double *deviation);
+FITLIB_API double MedianInt(int n, int *values);
+FITLIB_API int    SplitThreshold(int n, const double *values, double *threshold);
+FITLIB_API int    CompareDoubles(const void *p, const void *q);
+
+/* ==== Conic and ellipse fits ==== */
+FITLIB_API int  FitConic2D(int count, const double *points, unsigned int method, double tuning, ConicCoef *out);
+FITLIB_API int  FitEllipseConic2D(int count, const double *points, unsigned int method, double tuning, ConicCoef *out);
+FITLIB_API int  FitEllipse2D(int count, const double *points, unsigned int method, double tuning, EllipseParam *out);
+FITLIB_API int  SolveConicWeighted(int count, const double *weights, const double *points, ConicCoef *out);
+FITLIB_API int  SolveEllipseConicWeighted(int count, const double *weights, const double *points, ConicCoef *out);
+FITLIB_API void ConicResiduals(int count, const double *points, const ConicCoef *conic, double *out);
+
+/* ==== Quadric and ellipsoid fits ==== */
+FITLIB_API int  FitQuadric3D(int count, const double *points, unsigned int method, double tuning, QuadricCoef *out);
+FITLIB_API int  FitEllipsoid3D(int count, const double *points, unsigned int method, double tuning, EllipsoidParam *out);
+FITLIB_API int  SolveQuadricWeighted(int count, const double *weights, const double *points, QuadricCoef *out);
+FITLIB_API int  SolveEllipsoidQuadricWeighted(int count, const double *weights, const double *points, QuadricCoef *out);
+FITLIB_API void QuadricResiduals(int count, const double *points, const QuadricCoef *quadric, double *out);
+
+/* ==== Plane geometry on records ==== */
+FITLIB_API int    AngleBetweenLines2D(const LineCoef *line1, const LineCoef *line2, double *angle);
+FITLIB_API void   TriangleArea2D(const PointXY *p1, const PointXY *p2, const PointXY *p3, double *area);
+FITLIB_API void   SignedTriangleArea2D(const PointXY *p1, const PointXY *p2, const PointXY *p3, double *area);
+FITLIB_API int    BisectLines2D(const LineCoef *line1, const LineCoef *line2, LineCoef *bisector);
+FITLIB_API void   Midpoint2D(const PointXY *p1, const PointXY *p2, PointXY *mid);
+FITLIB_API int    CircleFrom3Points2D(const PointXY *p1, const PointXY *p2, const PointXY *p3, CircleParam *circle);
+FITLIB_API void   CircleFromDiameter2D(const PointXY *p1, const PointXY *p2, CircleParam *circle);
+FITLIB_API int    NearestPointOnCircle2D(const PointXY *point, const CircleParam *circle, PointXY *nearest, double *distance);
+FITLIB_API int    PointLineDistance2D(const PointXY *point, const LineCoef *line, double *distance);
+FITLIB_API void   PointDistance2D(const PointXY *p1, const PointXY *p2, double *distance);
+FITLIB_API int    FootOfPerpendicular2D(const PointXY *point, const LineCoef *line, PointXY *foot);
+FITLIB_API int    IntersectLineCircle2D(const LineCoef *line, const CircleParam *circle, PointXY *point1, PointXY *point2);
+FITLIB_API void   LineFromPointAngle2D(const PointXY *point, double angle, LineCoef *line);
+FITLIB_API int    LineThroughPoints2D(const PointXY *p1, const PointXY *p2, LineCoef *line);
+FITLIB_API int    PerpendicularBisector2D(const PointXY *p1, const PointXY *p2, LineCoef *line);
+FITLIB_API int    TangentsFromPoint2D(const PointXY *point, const CircleParam *circle,
+                           LineCoef *line1, PointXY *touch1, LineCoef *line2, PointXY *touch2);
+FITLIB_API int    TranslateLine2D(const LineCoef *line, const PointXY *shift, LineCoef *moved);
+FITLIB_API int    LineThroughPointDirection2D(const PointXY *point, const PointXY *direction, LineCoef *line);
+
+/* ==== Angles, poses and scalar plane geometry ==== */
+FITLIB_API double AddAngles(int range, int unit, double a, double b);
+FITLIB_API double WrapAngle(int range, int unit, double x);
+FITLIB_API int    AngleWithinTolerance(double a, double b, double tol);
+FITLIB_API void   ComposePose2D(double x, double y, double t, double dx, double dy, double dt, double *outX, double *outY, double *outT);
+FITLIB_API void   InvertPose2D(double x, double y, double t, double *outX, double *outY, double *outT);
+FITLIB_API void   WorldToPose2D(double x, double y, double t, double px, double py, double *outX, double *outY);
+FITLIB_API void   PoseToWorld2D(double x, double y, double t, double px, double py, double *outX, double *outY);
+FITLIB_API void   TransformPointByPose2D(double x, double y, double t, double px, double py, double *outX, double *outY);
+FITLIB_API void   RotateAboutPoint2D(double cx, double cy, double t, double px, double py, double *outX, double *outY);
+FITLIB_API void   SegmentPointAngle2D(int mode, double x1, double y1, double x2, double y2, double *outX, double *outY, double *outAngle);
+FITLIB_API double VectorAngle2D(const double *v);
+FITLIB_API double AcuteLineAngle2D(double a1, double b1, double c1, double a2, double b2, double c2);
+FITLIB_API int    LineIntersectionPoint2D(double a1, double b1, double c1, double a2, double b2, double c2, double *outX, double *outY);
+FITLIB_API double ParabolaVertex(double a, double b, double c, double *outX);
+FITLIB_API double ConicCenter2D(double a, double b, double c, double d, double e, double f, double *outX, double *outY);
+FITLIB_API double PointToLineFoot2D(double a, double b, double c, double px, double py, double *outX, double *outY);
+FITLIB_API double CirclePointDistance2D(double cx, double cy, double r, double px, double py, double *outX, double *outY);
+FITLIB_API double LinePointDistance2D(double a, double b, double c, double px, double py);
+FITLIB_API double TwoPointDistance2D(double x1, double y1, double x2, double y2);
+FITLIB_API int    LineFromTwoPoints2D(double x1, double y1, double x2, double y2, double *outA, double *outB, double *outC);
+FITLIB_API void   LineFromDirection2D(double dx, double dy, double px, double py, double *outA, double *outB, double *outC);
+FITLIB_API void   LineInterceptAngle2D(double a, double b, double c, double *outIntercept, double *outAngle);
+FITLIB_API double TriangleAreaXY(double x1, double y1, double x2, double y2, double x3, double y3);
+FITLIB_API double SignedTriangleAreaXY(double x1, double y1, double x2, double y2, double x3, double y3);
+
+/* ==== Polynomial roots and the nearest point on an ellipse ==== */
+FITLIB_API int    SolveQuadratic(const double *coef, double *roots);
+FITLIB_API int    SolveCubic(const double *coef, double *roots);
+FITLIB_API int    SolveQuartic(const double *coef, double *roots);
+FITLIB_API double EvaluatePolynomial(int degree, const double *coef, double x);
+FITLIB_API int    NearestPointOnEllipse2D(double cx, double cy, double sa, double sb, double t, double px, double py,
+                               double *outX, double *outY, double *outDistance);
+
+/* ==== Singular value decomposition and its uses ==== */
+FITLIB_API int    SvdDecompose(int rows, int cols, const double *a, double *u, double *w, double *vt);
+FITLIB_API int    SolveLeastSquaresSVD(int rows, int cols, const double *a, const double *b, double *x);
+FITLIB_API int    NearestRotation3x3(const double *a, double *r);
+
+/* ==== Symmetric eigen solver by tridiagonal QL ==== */
+FITLIB_API int    EigenSymmetricQL(int n, const double *matrix, double *values, double *vectors);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* FITLIB_FITLIB_H */
