@@ -44,4 +44,21 @@ extern std::vector<LineListEntry> tvBaseList;       // the registered base polyg
 extern std::vector<LineListEntry> tvTargetList;     // the registered target polygon
 extern std::vector<PointXY> tvMatchPointList;       // base corners carried by the last match
 
+// Status of the detector.
+enum : int32_t { DETECT_OK = 0, DETECT_FAILED = -100 };
+
+// Finds iLineNum straight sides of one polygon among the set pixels (a Hough vote over whole
+// degrees and pixels, strongest cells first with neighbourhood suppression, a robust line fit per
+// side), orders them around the polygon starting at the longest side, computes their corners and
+// publishes them in tvLineList. Returns DETECT_OK, or DETECT_FAILED (too few distinct sides, a side
+// that cannot be fitted, or a corner that cannot be computed) with tvLineList left as it was.
+// iWidth and iHeight only size the distance range. Not reentrant: it writes tvLineList.
+int32_t DetectPolygonLines(int32_t iWidth, int32_t iHeight, const std::vector<PixelPoint> &pixels, int32_t iLineNum);
+
+// Tells whether a detected four-sided polygon can be the object in view of an iWidth x iHeight
+// frame: every corner (tpStart) lies inside the frame enlarged by a quarter of its width and of its
+// height on each side, and the corners in their order form a convex quadrilateral with no three
+// collinear. Returns false for anything else, including a side count other than four.
+bool IsPlausiblePolygon(int32_t iWidth, int32_t iHeight, const std::vector<LineListEntry> &sides);
+
 #endif  // POLYREG_DETECT_DETECT_H
