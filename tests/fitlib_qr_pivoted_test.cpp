@@ -83,6 +83,9 @@ TEST(SolveLeastSquaresQR, RankCases) {
         {"zero last column", withZeroColumn(2), {1, 5, -2}, 2, {2}},
         {"two equal columns", withCopiedColumn(0, 2, 1.0), {1, 2, 3}, 2, {}},
         {"a column twice another", withCopiedColumn(1, 0, 2.0), {1, 2, 3}, 2, {}},
+        // The copy's remainder after projection is about 1e-10 in absolute terms, above the
+        // threshold; only relative to its own norm does it fall below it.
+        {"a column a million times another", withCopiedColumn(1, 0, 1e6), {1, 2, 3}, 2, {}},
         {"all columns zero", [] { return Columns(5, 3); }, {1, 2, 3}, 0, {0, 1, 2}},
         {"full rank, b all zero", [] { return RandomColumns(6, 3, 3); }, {0, 0, 0}, 3, {0, 1, 2}},
     };
@@ -97,7 +100,8 @@ TEST(SolveLeastSquaresQR, RankCases) {
         EXPECT_GE(zeros, a.cols - c.rank);
         for (int j : c.zeroUnknowns) EXPECT_EQ(x[j], 0.0) << "unknown " << j;
         const std::vector<double> fitted = a.Apply(x);
-        for (int i = 0; i < a.rows; ++i) EXPECT_NEAR(fitted[i], b[i], 1e-12) << "row " << i;
+        const double size = std::max(1.0, MaxAbs(b));
+        for (int i = 0; i < a.rows; ++i) EXPECT_NEAR(fitted[i], b[i], 1e-12 * size) << "row " << i;
     }
 }
 
@@ -241,6 +245,38 @@ TEST(FactorQRPivoted, ReconstructsThePermutedColumns) {
             EXPECT_NEAR(s, a.at(i, f.perm[k]), 1e-12) << "position " << k << ", row " << i;
         }
     }
+}
+
+TEST(FactorQRPivoted, PivotsOnTheLargestRemainingShareOfAColumn) {
+    // After the first step, column 1 keeps an absolute remainder of 2 (a tenth of its norm) and
+    // column 2 all of its norm 1: the pivot is column 2.
+    Columns a(4, 3);
+    a.at(0, 0) = 30.0;
+    a.at(0, 1) = 20.0;
+    a.at(1, 1) = 2.0;
+    a.at(2, 2) = 1.0;
+    Factorisation f(a);
+    ASSERT_EQ(FactorQRPivoted(&f.qr), FITLIB_OK);
+    EXPECT_EQ(f.qr.rank, 3);
+    EXPECT_EQ(f.perm, (std::vector<int>{0, 2, 1}));
+    EXPECT_DOUBLE_EQ(f.r(0, 0), 30.0);
+    EXPECT_DOUBLE_EQ(f.r(1, 1), 1.0);
+    EXPECT_DOUBLE_EQ(f.r(0, 2), 20.0);
+    EXPECT_DOUBLE_EQ(f.r(2, 2), 2.0);
+}
+
+TEST(RefineLeastSquares, CorrectsAPoorStartToTheLeastSquaresSolution) {
+    const Columns a = RandomColumns(15, 3, 71);
+    std::vector<double> b(15);
+    for (int i = 0; i < 15; ++i) b[i] = std::sin(0.3 * i);
+    const std::vector<double> reference = SolveWithOpenCv(a, b);
+    Factorisation f(a);
+    ASSERT_EQ(FactorQRPivoted(&f.qr), FITLIB_OK);
+    const std::vector<double> savedB = b;
+    std::vector<double> x = {5.0, -7.0, 100.0};
+    ASSERT_EQ(RefineLeastSquares(a.table(), &f.qr, x.data(), b.data()), FITLIB_OK);
+    for (int j = 0; j < 3; ++j) EXPECT_NEAR(x[j], reference[j], 1e-12) << "unknown " << j;
+    EXPECT_EQ(b, savedB);
 }
 
 TEST(FactorQRPivoted, ZeroColumnIsNeverAPivotAndIsClearedBeyondTheRank) {
