@@ -113,33 +113,90 @@ FITLIB_API int      SolveLinear(int n, const double *matrix, const double *rhs, 
 FITLIB_API int      IntersectLine2D(const LineCoef *line1, const LineCoef *line2, PointXY *point);
 
 /* ==== Linear least squares by pivoted QR ==== */
+/* The column-array routines take the matrix as cols arrays of rows doubles (one per unknown); they
+ * never write the caller's columns or their pointer table and do not check their pointers. */
+
+/* Least-squares solution x (cols) of the row-major rows x cols system A x = b. Returns FITLIB_OK;
+ * FITLIB_BAD_ARGUMENT (nothing allocated, x untouched) for a null pointer, rows or cols <= 0 or
+ * rows < cols, and also when the rank is below cols; FITLIB_NO_MEMORY. b is scratch, restored. */
 FITLIB_API int  SolveLeastSquares(int rows, int cols, const double *a, double *b, double *x);
+/* Least squares by QR with column pivoting and iterative refinement. Returns the numerical rank
+ * (the unknowns of rejected columns are 0), rows when 0 < rows < cols and 0 when rows or cols is
+ * <= 0 (in both cases x untouched, nothing allocated), or FITLIB_NO_MEMORY. b is restored. */
 FITLIB_API int  SolveLeastSquaresQR(int cols, int rows, const double *const *columns, double *b, double *x);
+/* Iteratively reweighted correction of the start x (at most 10 passes; rows multiplied by the
+ * square-root biweight with cut-off scale x median absolute residual). Returns FITLIB_OK (also when
+ * cols <= 0), FITLIB_NO_MEMORY for its own allocations, FITLIB_WEIGHTS_FAILED when the weighting
+ * or the inner solve fails (including its allocations, and rows <= 0); x keeps the last pass. */
 FITLIB_API int  SolveLeastSquaresRobust(int cols, int rows, const double *const *columns, const double *b, double scale, double *x);
+/* Modified Gram-Schmidt with column pivoting of qr->columns in place (rows, cols, columns, a zeroed
+ * R and perm = identity set by the caller): sets rank, R and perm; columns beyond the rank and
+ * their R entries are cleared. Returns FITLIB_OK or FITLIB_NO_MEMORY (factor unusable). */
 FITLIB_API int  FactorQRPivoted(QRFactor *qr);
+/* Solves R x = Q^T b for a factored system, unknowns beyond the rank 0; b is read only. Returns
+ * FITLIB_OK or FITLIB_NO_MEMORY (x untouched). */
 FITLIB_API int  SolveQRFactored(const QRFactor *qr, const double *b, double *x);
+/* Refines x (at most 10 passes, until the correction is below 1e-12 of |x|) with the residuals of
+ * the caller's columns; b serves as scratch and is restored on every path. Returns FITLIB_OK or
+ * FITLIB_NO_MEMORY (x then holds the last completed pass). */
 FITLIB_API int  RefineLeastSquares(const double *const *columns, const QRFactor *qr, double *x, double *b);
+/* r = b - A x (rows doubles); r may be b itself. No checks. */
 FITLIB_API void LinearResidual(int cols, int rows, const double *const *columns, const double *x, const double *b, double *r);
+/* Writes the row-major rows x cols matrix a as column arrays: out[i + rows j] = a[i cols + j]. */
 FITLIB_API void TransposeToColumns(int rows, int cols, const double *a, double *out);
 
 /* ==== Robust fit family: circle, parabola, 3-D line, plane, centres ==== */
+/* All fits return FITLIB_BAD_ARGUMENT before allocating and without writing out when points or out
+ * is null, count is below the fit's minimum, method > 1, or method is 1 and tuning <= 0 (NaN
+ * passes); FITLIB_NO_MEMORY when an allocation fails. The robust passes run only above the
+ * minimum count; running out of them is not a failure. */
+
+/* Algebraic circle fit, at least 3 points. Returns FITLIB_OK; FITLIB_BAD_ARGUMENT also for collinear
+ * or coincident points; FITLIB_WEIGHTS_FAILED from the robust solve. out written only on success. */
 FITLIB_API int  FitCircle2D(int count, const double *points, unsigned int method, double tuning, CircleParam *out);
+/* Fit of y = a x^2 + b x + c, at least 3 points. Returns FITLIB_OK; FITLIB_BAD_ARGUMENT also for
+ * fewer than three distinct x; FITLIB_WEIGHTS_FAILED from the robust solve. out written only on
+ * success. */
 FITLIB_API int  FitParabola2D(int count, const double *points, unsigned int method, double tuning, ParabolaCoef *out);
+/* Orthogonal 3-D line fit, at least 2 points: the weighted centroid and the unit direction of
+ * greatest spread. Passes on FITLIB_NO_CONVERGENCE and FITLIB_WEIGHTS_FAILED; after a failure out
+ * may hold an intermediate model. */
 FITLIB_API int  FitLine3D(int count, const double *points, unsigned int method, double tuning, Line3DParam *out);
+/* Orthogonal plane fit, at least 3 points: unit normal (a, b, c) of least spread and d. Statuses as
+ * FitLine3D; after a failure out may hold an intermediate model. */
 FITLIB_API int  FitPlane3D(int count, const double *points, unsigned int method, double tuning, PlaneCoef *out);
+/* Robust centres (weighted means reweighted by the distance from the current centre), at least 2
+ * values or points. Pass on FITLIB_WEIGHTS_FAILED; after a failure out may hold an intermediate. */
 FITLIB_API int  FitCenter1D(int count, const double *values, unsigned int method, double tuning, double *out);
 FITLIB_API int  FitCenter2D(int count, const double *points, unsigned int method, double tuning, PointXY *out);
 FITLIB_API int  FitCenter3D(int count, const double *points, unsigned int method, double tuning, PointXYZ *out);
+/* One weighted orthogonal line fit in the points' own coordinates: point = weighted centroid,
+ * direction = unit eigenvector of the largest scatter eigenvalue. The weights must have a positive
+ * sum (not checked). Returns FITLIB_OK or the eigen solver's FITLIB_NO_MEMORY or
+ * FITLIB_NO_CONVERGENCE. */
 FITLIB_API int  SolveLine3DWeighted(int count, const double *weights, const double *points, Line3DParam *out);
+/* One weighted plane fit: normal = eigenvector of the smallest scatter eigenvalue, through the
+ * weighted centroid. Weights and statuses as SolveLine3DWeighted. */
 FITLIB_API int  SolvePlaneWeighted(int count, const double *weights, const double *points, PlaneCoef *out);
 
 /* ==== Residuals, distances and weighted centroids ==== */
+/* None of these checks its arguments: pointers must be valid, a line's normal or direction and a
+ * plane's normal must be non-zero, and the weights of the centroids must have a non-zero sum. */
+
+/* out[i] = |a x + b y + c| / sqrt(a^2 + b^2) for each 2-D point. */
 FITLIB_API void LineDistances2D(int count, const double *points, const LineCoef *line, double *out);
+/* out[i] = distance of each 3-D point from the line (direction of any non-zero length); points on
+ * the line give exactly 0 even when rounding would make the squared distance negative. */
 FITLIB_API void LineDistances3D(int count, const double *points, const Line3DParam *line, double *out);
+/* out[i] = |a x + b y + c z + d| / sqrt(a^2 + b^2 + c^2) for each 3-D point. */
 FITLIB_API void PlaneDistances3D(int count, const double *points, const PlaneCoef *plane, double *out);
+/* out[i] = Euclidean distance of each point from the given point. */
 FITLIB_API void PointDistances2D(int count, const double *points, const PointXY *point, double *out);
 FITLIB_API void PointDistances3D(int count, const double *points, const PointXYZ *point, double *out);
+/* out[i] = |values[i] - *m|. */
 FITLIB_API void AbsDeviations1D(int count, const double *values, const double *m, double *out);
+/* Weighted mean sum(w x) / sum(w) (per coordinate for the centroids) into out; always FITLIB_OK,
+ * a zero weight sum is not guarded (it gives NaN or infinity). */
 FITLIB_API int  WeightedMean1D(int count, const double *weights, const double *values, double *out);
 FITLIB_API int  WeightedCentroid2D(int count, const double *weights, const double *points, PointXY *out);
 FITLIB_API int  WeightedCentroid3D(int count, const double *weights, const double *points, PointXYZ *out);

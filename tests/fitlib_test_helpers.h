@@ -59,9 +59,10 @@ inline long CountAllocations(const std::function<void()> &call) {
 
 // Like SweepAllocationFailures, for a routine whose status depends on which allocation fails
 // (its own, or one of a callee whose failure it reports differently): expected(k) gives the
-// status with allocation k failing.
+// status with allocation k failing; afterFailure (if given) checks the outputs after each.
 inline long SweepAllocationFailuresExpecting(const std::function<int()> &call,
-                                             const std::function<int(long)> &expected) {
+                                             const std::function<int(long)> &expected,
+                                             const std::function<void()> &afterFailure = {}) {
     AllocWatchBegin(0);
     const int okStatus = call();
     const long allocations = AllocWatchEnd();
@@ -73,6 +74,7 @@ inline long SweepAllocationFailuresExpecting(const std::function<int()> &call,
         AllocWatchEnd();
         EXPECT_EQ(status, expected(k)) << "with allocation " << k << " of " << allocations << " failing";
         EXPECT_EQ(AllocWatchLive(), 0) << "leak with allocation " << k << " failing";
+        if (afterFailure) afterFailure();
     }
     return allocations;
 }
