@@ -86,30 +86,78 @@ typedef struct EllipsoidParam {
 } EllipsoidParam;
 
 /* ==== Matrix and vector storage ==== */
+/* Allocates a rows x cols working matrix: a table of rows pointers into one contiguous row-major
+ * block (m[0] is the flat array; contents undefined). Returns NULL when either allocation fails,
+ * leaving nothing allocated, and NULL without allocating when rows or cols is 0 or below. */
 FITLIB_API double **AllocMatrix(int rows, int cols);
+/* Releases a matrix from AllocMatrix (block, then table); NULL does nothing. */
 FITLIB_API void     FreeMatrix(double **m);
+/* Copies rows x cols doubles from the flat array src to the flat array dst (pass m[0] for a
+ * working matrix); the arrays may overlap. Does nothing when rows or cols is 0 or below. */
 FITLIB_API void     CopyMatrix(int rows, int cols, const double *src, double *dst);
+/* Allocates n doubles (contents undefined); NULL when the allocation fails, and NULL without
+ * allocating when n is 0 or below. */
 FITLIB_API double  *AllocVector(int n);
+/* Releases a vector from AllocVector; NULL does nothing. */
 FITLIB_API void     FreeVector(double *v);
 
 /* ==== Point normalisation ==== */
+/* Writes to out the count points of dimension dim (1, 2 or 3) moved to their mean (written to
+ * centre, dim doubles) and scaled by *scale = sqrt(dim) / mean distance from it (1 when all points
+ * coincide), so that p = q / scale + centre maps back. out may be in; centre and scale must not lie
+ * in out. Any other dim writes nothing; count must be at least 1. */
 FITLIB_API void     NormalizePoints(int dim, int count, const double *in, double *out, double *centre, double *scale);
 
 /* ==== Robust weights and the median ==== */
+/* One reweighting step: the cut-off is tuning x the median |residual|; type 1 gives Tukey's biweight
+ * (1 - (r/c)^2)^2 below it, type 0 its square root, 0 at and beyond it. weights holds the previous
+ * pass's weights on entry and the new ones on return. Returns FITLIB_OK, FITLIB_CONVERGED when the
+ * weights moved by less than 2% of their total or the cut-off is below 1e-12 (weights untouched
+ * then), FITLIB_NO_MEMORY (also for count below 1; weights untouched), or FITLIB_WEIGHTS_FAILED for
+ * another type (weights untouched) or new weights totalling below 1e-12 (weights overwritten). */
 FITLIB_API int      CalcRobustWeights(int type, int count, const double *residuals, double *weights, double tuning);
+/* Returns the median of count values (the mean of the two middle ones for an even count),
+ * reordering the array in place when count is above 2. Returns NaN for count below 1. */
 FITLIB_API double   MedianSelect(int count, double *values);
 
 /* ==== Symmetric eigen solver (cyclic Jacobi) and the heap sort ==== */
+/* Eigen decomposition of the symmetric n x n matrix (row-major, read only; only the diagonal and
+ * the upper part are used): values gets the eigenvalues largest first, vectors (n x n) the unit
+ * eigenvectors as rows in the same order; either may be NULL, and both NULL returns FITLIB_OK at
+ * once. Returns FITLIB_OK, FITLIB_NO_MEMORY (also for n below 1), or FITLIB_NO_CONVERGENCE after 50
+ * sweeps; on failure the outputs may hold partial values. */
 FITLIB_API int      EigenSymmetric(int n, const double *matrix, double *values, double *vectors);
+/* Heap-sorts n values in place into non-increasing order; when index (n ints) is not NULL its
+ * entries move with the values. The order of equal values is fixed (deterministic), not stable. */
 FITLIB_API void     SortWithIndex(int n, double *values, int *index);
 
 /* ==== Two-dimensional line fit ==== */
+/* One weighted orthogonal line fit of count points: out gets the line a x + b y + c = 0 through the
+ * weighted centroid with unit normal (a, b) along the direction of least weighted spread. The
+ * weights must add up to more than 0. Returns FITLIB_OK, or FITLIB_NO_MEMORY or
+ * FITLIB_NO_CONVERGENCE from the eigen solver with out untouched. */
 FITLIB_API int      SolveLineWeighted(int count, const double *weights, const double *points, LineCoef *out);
+/* Orthogonal least-squares line through count >= 2 points: method 0 plain, method 1 robust (up to 20
+ * Tukey-biweight passes with cut-off tuning x 1.4826 x the median residual, tuning > 0). out gets
+ * a x + b y + c = 0 with a^2 + b^2 = 1. Returns FITLIB_OK; FITLIB_BAD_ARGUMENT with nothing
+ * allocated and out untouched; or FITLIB_NO_MEMORY, FITLIB_NO_CONVERGENCE, FITLIB_WEIGHTS_FAILED
+ * with out possibly holding intermediate values. */
 FITLIB_API int      FitLine2D(int count, const double *points, unsigned int method, double tuning, LineCoef *out);
 
 /* ==== LU factorisation, square solver and line intersection ==== */
+/* Factorises the n x n row-major matrix a in place with scaled partial pivoting; rows are not
+ * moved: perm[j] is the row at elimination position j, holding L's multipliers left of column j and
+ * U from column j on. *det gets the determinant. Returns FITLIB_OK, FITLIB_NO_MEMORY (det not
+ * written; also for n below 1), or FITLIB_SINGULAR (det 0, a partly factorised) for a zero row,
+ * a zero pivot or a determinant that underflows to 0. */
 FITLIB_API int      FactorLU(int n, double *a, int *perm, double *det);
+/* Solves the n x n system matrix x = rhs (both read only) by LU factorisation of a copy; x must not
+ * overlap them. Returns FITLIB_OK, FITLIB_NO_MEMORY (also for n below 1) or FITLIB_SINGULAR; x is
+ * written only on success. */
 FITLIB_API int      SolveLinear(int n, const double *matrix, const double *rhs, double *x);
+/* Writes to point the meeting point of the lines a x + b y + c = 0 (normals need not be unit).
+ * Returns FITLIB_OK, or FITLIB_DEGENERATE with point untouched for a normal shorter than 1e-14,
+ * parallel or coincident lines, and lack of memory. */
 FITLIB_API int      IntersectLine2D(const LineCoef *line1, const LineCoef *line2, PointXY *point);
 
 /* ==== Linear least squares by pivoted QR ==== */

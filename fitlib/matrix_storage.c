@@ -35,4 +35,6 @@ double *AllocVector(int n) {
     return (double *)malloc((size_t)n * sizeof(double));
 }
 
-void FreeVector(double *v) { free(v); }
+void FreeVector(double *v) {
+    free(v);
+}
