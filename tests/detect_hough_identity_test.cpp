@@ -1,0 +1,213 @@
+// detect_hough_identity_test.cpp - the detector's Hough stage (count-only table, angle tables, pixels
+// gathered afterwards) against a plain implementation written here: a table of iRhoMax x 360 separate
+// lists of pixel indices, every pixel appended to every cell it votes for, and the peak search visiting
+// every cell. Both must choose the same cells and hand the same pixel lists to the line fits.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <opencv2/imgproc.hpp>
+
+#include "detect/hough.h"
+
+namespace {
+
+struct LiteralCell {
+    int32_t iVotes, iTheta, iRho;
+};
+
+// The plain form: one std::vector per cell, distance-major.
+struct LiteralHough {
+    int32_t iRhoMax = 0;
+    std::vector<std::vector<int32_t>> tvVoteTable;
+    std::vector<LiteralCell> peaks;
+};
+
+LiteralHough RunLiteralHough(int32_t iWidth, int32_t iHeight, const std::vector<PixelPoint> &pixels,
+                             int32_t iLineNum) {
+    LiteralHough h;
+    const double w = static_cast<double>(iWidth), hh = static_cast<double>(iHeight);
+    h.iRhoMax = static_cast<int32_t>(std::round(std::sqrt(w * w + hh * hh)));
+    h.tvVoteTable.assign(static_cast<size_t>(h.iRhoMax) * 360, {});
+    for (int32_t iEdge = 0; iEdge < static_cast<int32_t>(pixels.size()); ++iEdge) {
+        for (int32_t theta = 0; theta < 360; ++theta) {
+            const double t = theta * 3.141592653589793 / 180.0;
+            const double x = pixels[iEdge].x, y = pixels[iEdge].y;
+            const double rho = std::round(x * std::cos(t) + y * std::sin(t));
+            if (rho >= 0 && rho < h.iRhoMax) {
+                h.tvVoteTable[static_cast<size_t>(rho) * 360 + theta].push_back(iEdge);
+            }
+        }
+    }
+    for (int32_t pass = 1; pass <= iLineNum; ++pass) {
+        LiteralCell best{INT32_MIN, 0, 0};
+        bool found = false;
+        for (int32_t theta = 0; theta < 360; ++theta) {
+            for (int32_t rho = 0; rho < h.iRhoMax; ++rho) {
+                const std::vector<int32_t> &cell = h.tvVoteTable[static_cast<size_t>(rho) * 360 + theta];
+                if (cell.empty()) continue;
+                bool suppressed = false;
+                for (const LiteralCell &peak : h.peaks) {
+                    const int dRho = std::abs(rho - peak.iRho);
+                    int dTheta = std::abs(theta - peak.iTheta);
+                    if (dTheta > 180) dTheta = 360 - dTheta;
+                    if (dTheta > 90) dTheta = std::abs(180 - dTheta);
+                    if (dRho < 20 && dTheta < 10) {
+                        suppressed = true;
+                        break;
+                    }
+                }
+                if (!suppressed && static_cast<int32_t>(cell.size()) > best.iVotes) {
+                    best = LiteralCell{static_cast<int32_t>(cell.size()), theta, rho};
+                    found = true;
+                }
+            }
+        }
+        if (!found) break;
+        h.peaks.push_back(best);
+    }
+    return h;
+}
+
+void ExpectSameAsLiteral(int32_t w, int32_t h, const std::vector<PixelPoint> &pixels, int32_t lineNum) {
+    const LiteralHough literal = RunLiteralHough(w, h, pixels, lineNum);
+    HoughResult fast;
+    RunHoughStage(w, h, pixels, lineNum, &fast);
+    ASSERT_EQ(fast.peaks.size(), literal.peaks.size());
+    ASSERT_EQ(fast.cellPixels.size(), literal.peaks.size());
+    for (size_t k = 0; k < literal.peaks.size(); ++k) {
+        SCOPED_TRACE("peak " + std::to_string(k));
+        const LiteralCell &want = literal.peaks[k];
+        EXPECT_EQ(fast.peaks[k].iVotes, want.iVotes);
+        EXPECT_EQ(fast.peaks[k].iTheta, want.iTheta);
+        EXPECT_EQ(fast.peaks[k].iRho, want.iRho);
+        EXPECT_EQ(fast.cellPixels[k],
+                  literal.tvVoteTable[static_cast<size_t>(want.iRho) * 360 + want.iTheta]);
+    }
+    const std::vector<HoughPeak> alone = FindHoughPeaks(w, h, pixels, lineNum);
+    ASSERT_EQ(alone.size(), fast.peaks.size());
+    for (size_t k = 0; k < alone.size(); ++k) {
+        EXPECT_EQ(alone[k].iTheta, fast.peaks[k].iTheta);
+        EXPECT_EQ(alone[k].iRho, fast.peaks[k].iRho);
+    }
+}
+
+std::vector<PixelPoint> RandomPixels(int32_t w, int32_t h, int count, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int32_t> ux(0, w - 1), uy(0, h - 1);
+    std::vector<PixelPoint> pixels;
+    for (int k = 0; k < count; ++k) pixels.push_back(PixelPoint{ux(rng), uy(rng)});
+    return pixels;
+}
+
+// The set pixels of a rendered edge image, row by row, as the program collects them.
+std::vector<PixelPoint> EdgePixels(const cv::Mat &grey) {
+    cv::Mat canny, binary;
+    cv::Canny(grey, canny, 50, 255, 3);
+    cv::threshold(canny, binary, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
+    std::vector<PixelPoint> pixels;
+    for (int y = 0; y < binary.rows; ++y) {
+        for (int x = 0; x < binary.cols; ++x) {
+            if (binary.at<uint8_t>(y, x) != 0) pixels.push_back(PixelPoint{x, y});
+        }
+    }
+    return pixels;
+}
+
+// A card (filled quadrilateral) on a background, with optional clutter strokes and speckles.
+std::vector<PixelPoint> RenderedCard(int w, int h, unsigned seed, int clutter) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> u(0, 1);
+    cv::Mat grey(h, w, CV_8UC1, cv::Scalar(40));
+    const double cx = w * (0.35 + 0.3 * u(rng)), cy = h * (0.35 + 0.3 * u(rng));
+    const double a = 6.28318 * u(rng), hw = w * (0.15 + 0.15 * u(rng)), hh = hw * 0.63;
+    std::vector<cv::Point> quad;
+    const double sx[4] = {-1, 1, 1, -1}, sy[4] = {-1, -1, 1, 1};
+    for (int k = 0; k < 4; ++k) {
+        const double px = sx[k] * hw * (1 + 0.1 * u(rng)), py = sy[k] * hh * (1 + 0.1 * u(rng));
+        quad.emplace_back(static_cast<int>(cx + px * std::cos(a) - py * std::sin(a)),
+                          static_cast<int>(cy + px * std::sin(a) + py * std::cos(a)));
+    }
+    cv::fillConvexPoly(grey, quad, cv::Scalar(210), cv::LINE_AA);
+    for (int k = 0; k < clutter; ++k) {
+        const cv::Point p(static_cast<int>(u(rng) * w), static_cast<int>(u(rng) * h));
+        const cv::Point q(static_cast<int>(u(rng) * w), static_cast<int>(u(rng) * h));
+        cv::line(grey, p, q, cv::Scalar(60 + 150 * u(rng)), 1 + static_cast<int>(u(rng) * 3));
+    }
+    // The frame's border rows and columns hold pixels too: a bright stroke along each.
+    if (clutter > 0) {
+        cv::rectangle(grey, cv::Rect(0, 0, w, h), cv::Scalar(255), 2);
+    }
+    return EdgePixels(grey);
+}
+
+TEST(HoughIdentity, RandomPixelLists) {
+    struct Case {
+        const char *name;
+        int32_t w, h, count, lineNum;
+    };
+    const Case cases[] = {
+        {"sparse, many ties", 64, 48, 40, 6},
+        {"medium", 160, 120, 400, 4},
+        {"dense", 120, 90, 3000, 8},
+        {"thin strip", 300, 3, 200, 4},
+        {"more sides than peaks can exist", 8, 8, 5, 400},
+    };
+    for (const Case &c : cases) {
+        for (unsigned seed = 1; seed <= 4; ++seed) {
+            SCOPED_TRACE(std::string(c.name) + " seed " + std::to_string(seed));
+            ExpectSameAsLiteral(c.w, c.h, RandomPixels(c.w, c.h, c.count, seed), c.lineNum);
+        }
+    }
+}
+
+TEST(HoughIdentity, FirstRowAndColumnAndOrigin) {
+    // Lines through or near the origin vote at both opposite normals; the first row and column give
+    // distances that are exact integers or land next to a half at some angles.
+    std::vector<PixelPoint> pixels;
+    for (int32_t x = 0; x < 90; ++x) pixels.push_back(PixelPoint{x, 0});
+    for (int32_t y = 1; y < 70; ++y) pixels.push_back(PixelPoint{0, y});
+    for (int32_t k = 0; k < 40; ++k) pixels.push_back(PixelPoint{k, k});
+    for (int32_t k = 1; k < 30; ++k) pixels.push_back(PixelPoint{2 * k, k});
+    ExpectSameAsLiteral(100, 80, pixels, 8);
+    ExpectSameAsLiteral(100, 80, {PixelPoint{0, 0}}, 4);
+    ExpectSameAsLiteral(100, 80, {PixelPoint{0, 1}, PixelPoint{1, 0}, PixelPoint{0, 0}}, 12);
+}
+
+TEST(HoughIdentity, PixelsOutsideTheFrameAndDuplicates) {
+    // Pixels are not tested against the image size; negative coordinates and repeats still vote.
+    std::vector<PixelPoint> pixels = RandomPixels(80, 60, 300, 9);
+    pixels.push_back(PixelPoint{-5, 30});
+    pixels.push_back(PixelPoint{200, -40});
+    pixels.push_back(PixelPoint{100, 0});  // at and beyond iRhoMax = 100 at theta 0
+    pixels.push_back(PixelPoint{99, 0});
+    for (int k = 0; k < 10; ++k) pixels.push_back(PixelPoint{20, 20});
+    ExpectSameAsLiteral(80, 60, pixels, 6);
+}
+
+TEST(HoughIdentity, RenderedCards) {
+    struct Case {
+        const char *name;
+        int w, h, clutter;
+    };
+    const Case cases[] = {
+        {"plain 160x120", 160, 120, 0},
+        {"cluttered 160x120", 160, 120, 12},
+        {"plain 320x240", 320, 240, 0},
+        {"cluttered 320x240", 320, 240, 25},
+    };
+    for (const Case &c : cases) {
+        for (unsigned seed = 1; seed <= 3; ++seed) {
+            SCOPED_TRACE(std::string(c.name) + " seed " + std::to_string(seed));
+            const std::vector<PixelPoint> pixels = RenderedCard(c.w, c.h, seed, c.clutter);
+            ASSERT_GT(pixels.size(), 50u);
+            ExpectSameAsLiteral(c.w, c.h, pixels, 4);
+        }
+    }
+}
+
+}  // namespace
