@@ -88,7 +88,8 @@ typedef struct EllipsoidParam {
 /* ==== Matrix and vector storage ==== */
 /* Allocates a rows x cols working matrix: a table of rows pointers into one contiguous row-major
  * block (m[0] is the flat array; contents undefined). Returns NULL when either allocation fails,
- * leaving nothing allocated, and NULL without allocating when rows or cols is 0 or below. */
+ * leaving nothing allocated, and NULL without allocating when rows or cols is 0 or below or the
+ * block's size in bytes does not fit in a size_t. */
 FITLIB_API double **AllocMatrix(int rows, int cols);
 /* Releases a matrix from AllocMatrix (block, then table); NULL does nothing. */
 FITLIB_API void     FreeMatrix(double **m);
@@ -138,18 +139,22 @@ FITLIB_API void     SortWithIndex(int n, double *values, int *index);
  * FITLIB_NO_CONVERGENCE from the eigen solver with out untouched. */
 FITLIB_API int      SolveLineWeighted(int count, const double *weights, const double *points, LineCoef *out);
 /* Orthogonal least-squares line through count >= 2 points: method 0 plain, method 1 robust (up to 20
- * Tukey-biweight passes with cut-off tuning x 1.4826 x the median residual, tuning > 0). out gets
- * a x + b y + c = 0 with a^2 + b^2 = 1. Returns FITLIB_OK; FITLIB_BAD_ARGUMENT with nothing
- * allocated and out untouched; or FITLIB_NO_MEMORY, FITLIB_NO_CONVERGENCE, FITLIB_WEIGHTS_FAILED
- * with out possibly holding intermediate values. */
+ * Tukey-biweight passes with cut-off tuning x 1.4826 x the median residual, tuning > 0; a NaN
+ * tuning passes the check and ends in FITLIB_WEIGHTS_FAILED when there are more than 2 points).
+ * out gets a x + b y + c = 0 with a^2 + b^2 = 1, the normal's sign as the eigen solver gives it
+ * (the diagonal y = x gives (sqrt(1/2), -sqrt(1/2), 0)). Returns FITLIB_OK; FITLIB_BAD_ARGUMENT
+ * with nothing allocated and out untouched; or FITLIB_NO_MEMORY (also for count above INT_MAX / 2),
+ * FITLIB_NO_CONVERGENCE, FITLIB_WEIGHTS_FAILED with out possibly holding intermediate values. */
 FITLIB_API int      FitLine2D(int count, const double *points, unsigned int method, double tuning, LineCoef *out);
 
 /* ==== LU factorisation, square solver and line intersection ==== */
 /* Factorises the n x n row-major matrix a in place with scaled partial pivoting; rows are not
  * moved: perm[j] is the row at elimination position j, holding L's multipliers left of column j and
- * U from column j on. *det gets the determinant. Returns FITLIB_OK, FITLIB_NO_MEMORY (det not
- * written; also for n below 1), or FITLIB_SINGULAR (det 0, a partly factorised) for a zero row,
- * a zero pivot or a determinant that underflows to 0. */
+ * U from column j on. A column's first candidate is taken unless a later one is strictly larger
+ * (relative to its row's largest element), so ties keep the earlier row and a column of NaNs still
+ * picks one. *det gets the determinant. Returns FITLIB_OK, FITLIB_NO_MEMORY (det not written; also
+ * for n below 1), or FITLIB_SINGULAR (det 0, a partly factorised) for a zero row, a zero pivot or a
+ * determinant that underflows to 0. */
 FITLIB_API int      FactorLU(int n, double *a, int *perm, double *det);
 /* Solves the n x n system matrix x = rhs (both read only) by LU factorisation of a copy; x must not
  * overlap them. Returns FITLIB_OK, FITLIB_NO_MEMORY (also for n below 1) or FITLIB_SINGULAR; x is
