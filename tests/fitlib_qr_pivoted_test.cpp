@@ -147,6 +147,24 @@ TEST(SolveLeastSquaresQR, NonPositiveSizesAcceptNoColumn) {
     }
 }
 
+TEST(FactorQRPivoted, EmptySystemsNeverReachTheAllocator) {
+    // No rows: no column can be accepted, and neither the factorisation nor the solve and the
+    // refinement on it take memory or read the (empty) columns.
+    const Columns a(0, 2);
+    Factorisation f(a);
+    f.qr.rank = 5;
+    std::vector<double> x = {kSentinel, kSentinel};
+    double b = 0.0;
+    EXPECT_EQ(CountAllocations([&] {
+                  EXPECT_EQ(FactorQRPivoted(&f.qr), FITLIB_OK);
+                  EXPECT_EQ(f.qr.rank, 0);
+                  EXPECT_EQ(SolveQRFactored(&f.qr, &b, x.data()), FITLIB_OK);
+                  EXPECT_EQ(RefineLeastSquares(a.table(), &f.qr, x.data(), &b), FITLIB_OK);
+              }),
+              0);
+    EXPECT_EQ(x, (std::vector<double>{0.0, 0.0})) << "the unknowns of rejected columns are 0";
+}
+
 TEST(SolveLeastSquaresQR, ConsistentSystemsGiveTheirSolutionAndLeaveInputsAlone) {
     struct Case {
         const char *name;
