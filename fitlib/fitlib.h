@@ -250,20 +250,46 @@ FITLIB_API int  WeightedCentroid2D(int count, const double *weights, const doubl
 FITLIB_API int  WeightedCentroid3D(int count, const double *weights, const double *points, PointXYZ *out);
 
 /* ==== Dense matrix operations ==== */
+/* Matrices are flat row-major arrays; sizes of zero or below make the element-wise routines do
+ * nothing. Products sum over the inner index in increasing order from 0, write every element of
+ * their output, and their output must not overlap a factor. */
+
+/* c = a + b, element by element (c may be a or b). */
 FITLIB_API void   AddMatrix(int rows, int cols, const double *a, const double *b, double *c);
+/* c = a - b, element by element (c may be a or b). */
 FITLIB_API void   SubtractMatrix(int rows, int cols, const double *a, const double *b, double *c);
+/* b = x a, element by element (b may be a). */
 FITLIB_API void   ScaleMatrix(double x, int rows, int cols, const double *a, double *b);
+/* Sets the rows x cols doubles of a to 0. */
 FITLIB_API void   ZeroMatrix(int rows, int cols, double *a);
+/* a = x I, an n x n matrix. */
 FITLIB_API void   SetScaledIdentity(double x, int n, double *a);
+/* Returns the sum of the diagonal of the n x n matrix a; 0 for n of 0 or below. */
 FITLIB_API double MatrixTrace(int n, const double *a);
+/* r = p q (rP x cQ). Returns FITLIB_OK, or FITLIB_DEGENERATE with r untouched when cP != rQ. */
 FITLIB_API int    MultiplyMatrix(int rP, int cP, const double *p, int rQ, int cQ, const double *q, double *r);
+/* s = alpha p q + beta r (rP x cQ; r of that size too; s may be r). Returns FITLIB_OK, or
+ * FITLIB_DEGENERATE with s untouched when cP != rQ. */
 FITLIB_API int    MultiplyMatrixScaledAdd(double alpha, int rP, int cP, const double *p, int rQ, int cQ, const double *q,
                                double beta, const double *r, double *s);
+/* flag non-zero: r = p^T q (cP x cQ, needs rP == rQ); flag 0: r = p q^T (rP x rQ, needs
+ * cP == cQ). Returns FITLIB_OK, or FITLIB_DEGENERATE with r untouched on a size mismatch. */
 FITLIB_API int    MultiplyTransposed(int flag, int rP, int cP, const double *p, int rQ, int cQ, const double *q, double *r);
+/* flag non-zero: g = p^T p (cols x cols); flag 0: g = p p^T (rows x rows). */
 FITLIB_API void   GramMatrix(int flag, int rows, int cols, const double *p, double *g);
+/* Returns the determinant of the 3 x 3 matrix a and, when its magnitude exceeds 1e-9, writes the
+ * inverse (adjugate / determinant) to b (not overlapping a); otherwise b is left untouched. */
 FITLIB_API double Invert3x3(const double *a, double *b);
+/* *det = determinant of the n x n matrix a (read only) by LU factorisation of a copy; a singular
+ * matrix gives FITLIB_OK and 0. Returns FITLIB_NO_MEMORY (also for n below 1) with det untouched. */
 FITLIB_API int    Determinant(int n, const double *a, double *det);
+/* b = inverse of the n x n matrix a (read only; b must not overlap it). Returns FITLIB_OK,
+ * FITLIB_NO_MEMORY (also for n below 1) or FITLIB_SINGULAR, b untouched on failure. */
 FITLIB_API int    InvertMatrix(int n, const double *a, double *b);
+/* Upper-triangular u with a = u^T u for the symmetric n x n matrix a, of which only the upper
+ * triangle is read; u's strict lower triangle is set to 0. Returns FITLIB_OK, or
+ * FITLIB_NOT_POSITIVE_DEFINITE when a remaining pivot falls below 1e-11 (u then holds the rows
+ * completed before it). */
 FITLIB_API int    FactorCholesky(int n, const double *a, double *u);
 
 /* ==== Vector routines and sample statistics ==== */
