@@ -293,18 +293,44 @@ FITLIB_API int    InvertMatrix(int n, const double *a, double *b);
 FITLIB_API int    FactorCholesky(int n, const double *a, double *u);
 
 /* ==== Vector routines and sample statistics ==== */
+/* Returns the sum of p[i] q[i] over i = 0 .. n-1, in that order; 0 for n of 0 or below. */
 FITLIB_API double DotProduct(int n, const double *p, const double *q);
+/* Returns the Euclidean length sqrt(DotProduct(n, p, p)). */
 FITLIB_API double VectorNorm(int n, const double *p);
+/* c = a x b for 3-vectors (c may be a or b). */
 FITLIB_API void   CrossProduct3(const double *a, const double *b, double *c);
+/* *angle = the angle between p and q in [0, pi]. Returns FITLIB_OK, or FITLIB_DEGENERATE with angle
+ * untouched when either vector is no longer than 1e-9. */
 FITLIB_API int    AngleBetweenVectors(int n, const double *p, const double *q, double *angle);
+/* Returns p.q / (|p| |q|), or 0 when |p| |q| is below 1e-9. */
 FITLIB_API double CosineSimilarity(int n, const double *p, const double *q);
+/* Divides v by its length in place. Returns FITLIB_OK, or FITLIB_DEGENERATE with v unchanged when
+ * the length is no greater than 1e-9. */
 FITLIB_API int    NormalizeVector(int n, double *v);
+/* r[i] = dot product of seq with seq rotated by i, for i = 0 .. lags-1. Returns FITLIB_OK,
+ * FITLIB_DEGENERATE unless n > 0 and 0 < lags <= n, or FITLIB_NO_MEMORY; r is untouched on
+ * failure. */
 FITLIB_API int    CircularAutocorrelation(int n, const double *seq, int lags, double *r);
+/* As CircularAutocorrelation, each lag divided by the product of the norms of the two windows (0
+ * where that product is below 1e-9), so lag 0 of a non-zero sequence is 1. */
 FITLIB_API int    NormalizedCircularAutocorrelation(int n, const double *seq, int lags, double *r);
+/* Slides pattern (m values) along seq (n values) and reports the offset 0 .. n-m with the highest
+ * normalised correlation score (0 for a window or pattern of norm product below 1e-9); the first of
+ * equal maxima wins, and offset 0 with score 0 when no score is positive. Returns FITLIB_OK, or
+ * FITLIB_DEGENERATE with offset and score untouched when n < m. */
 FITLIB_API int    BestCorrelationOffset(int n, const double *seq, int m, const double *pattern, int *offset, double *score);
+/* Mean, population variance (divided by n) and standard deviation of n values. Returns FITLIB_OK,
+ * or FITLIB_DEGENERATE with the outputs untouched when n < 2. */
 FITLIB_API int    MeanVarianceStd(int n, const double *values, double *mean, double *variance, double *deviation);
+/* Returns the median of n ints (the mean of the two middle ones for an even n, added in 64 bits so
+ * nothing overflows), reordering values in place when n is above 2. Returns NaN, reading nothing,
+ * for n of 0 or below. */
 FITLIB_API double MedianInt(int n, int *values);
+/* *threshold = the midpoint between the two sorted neighbours that split the n values into the two
+ * classes of greatest between-class variance (Otsu's criterion). Returns FITLIB_OK;
+ * FITLIB_DEGENERATE for n below 2 or a null pointer, or FITLIB_NO_MEMORY, threshold untouched. */
 FITLIB_API int    SplitThreshold(int n, const double *values, double *threshold);
+/* qsort comparison of two doubles: -1 when the first is smaller, 1 when the second is, else 0. */
 FITLIB_API int    CompareDoubles(const void *p, const void *q);
 
 /* ==== Conic and ellipse fits ==== */
