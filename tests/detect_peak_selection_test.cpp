@@ -119,6 +119,28 @@ TEST(HoughVotes, MatchABruteForceCountIncludingFarAndExtremePixels) {
     EXPECT_EQ(TableCounts(table), want);
 }
 
+TEST(HoughVotes, EveryPixelNearTheOriginInEveryDirection) {
+    // Near the origin the angles at which a pixel can vote span most of the circle and the distances
+    // pass close to -0.5 and 0; every pixel within 40 of the origin, negative coordinates included,
+    // must be counted exactly as the plain expression counts it.
+    const int32_t iRhoMax = HoughRhoMax(48, 36);
+    std::vector<PixelPoint> pixels;
+    for (int32_t y = -40; y <= 40; ++y) {
+        for (int32_t x = -40; x <= 40; ++x) pixels.push_back(PixelPoint{x, y});
+    }
+    HoughAngles angles;
+    ComputeHoughAngles(&angles);
+    HoughCountTable table;
+    VoteHoughCounts(angles, iRhoMax, pixels, &table);
+    EXPECT_EQ(TableCounts(table), BruteForceCounts(iRhoMax, pixels));
+    // One pixel at a time, so that a single missed vote cannot hide among the others.
+    for (const PixelPoint &p : pixels) {
+        if (std::abs(p.x) > 6 || std::abs(p.y) > 6) continue;
+        VoteHoughCounts(angles, iRhoMax, {p}, &table);
+        ASSERT_EQ(TableCounts(table), BruteForceCounts(iRhoMax, {p})) << "pixel " << p.x << ", " << p.y;
+    }
+}
+
 TEST(HoughVotes, DistanceEqualToTheRangeGivesNoVote) {
     // 60 x 80 has a diagonal of exactly 100: at theta 0 the pixel (100, 0) lies at rho 100 = iRhoMax,
     // outside the table, and (99, 0) at rho 99, the last bin.
