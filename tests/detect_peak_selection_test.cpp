@@ -265,8 +265,21 @@ std::vector<LineListEntry> SentinelSides() {
     return sides;
 }
 
-bool SameBytes(const std::vector<LineListEntry> &a, const std::vector<LineListEntry> &b) {
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(LineListEntry)) == 0;
+// Field by field, every double to the bit (the record's padding bytes are not part of its value).
+bool SameSides(const std::vector<LineListEntry> &a, const std::vector<LineListEntry> &b) {
+    if (a.size() != b.size()) return false;
+    for (size_t k = 0; k < a.size(); ++k) {
+        const LineListEntry &x = a[k], &y = b[k];
+        const double dx[] = {x.dAngle,   x.tpCenter.x, x.tpCenter.y, x.tpCoef.a, x.tpCoef.b,
+                             x.tpCoef.c, x.tpStart.x,  x.tpStart.y,  x.tpEnd.x,  x.tpEnd.y};
+        const double dy[] = {y.dAngle,   y.tpCenter.x, y.tpCenter.y, y.tpCoef.a, y.tpCoef.b,
+                             y.tpCoef.c, y.tpStart.x,  y.tpStart.y,  y.tpEnd.x,  y.tpEnd.y};
+        if (x.iVotes != y.iVotes || x.iTheta != y.iTheta || x.iRho != y.iRho ||
+            std::memcmp(dx, dy, sizeof(dx)) != 0) {
+            return false;
+        }
+    }
+    return true;
 }
 
 TEST(DetectPolygonLinesResult, TooFewPeaksOrNoSidesWanted) {
@@ -303,7 +316,7 @@ TEST(DetectPolygonLinesResult, TooFewPeaksOrNoSidesWanted) {
         if (c.emptied) {
             EXPECT_TRUE(tvLineList.empty());
         } else {
-            EXPECT_TRUE(SameBytes(tvLineList, SentinelSides()));
+            EXPECT_TRUE(SameSides(tvLineList, SentinelSides()));
         }
     }
     tvLineList.clear();
