@@ -408,7 +408,7 @@ FITLIB_API void   RotateAboutPoint2D(double cx, double cy, double t, double px, 
 /* For the segment (x1, y1)-(x2, y2): its start (mode non-zero) or its midpoint (mode 0), and its
  * direction atan2(y2 - y1, x2 - x1). */
 FITLIB_API void   SegmentPointAngle2D(int mode, double x1, double y1, double x2, double y2, double *outX, double *outY, double *outAngle);
-/* Direction atan2(v[1], v[0]) of the vector v (2 doubles), in (-pi, pi]. */
+/* Direction atan2(v[1], v[0]) of the vector v (2 doubles), in [-pi, pi]. */
 FITLIB_API double VectorAngle2D(const double *v);
 /* The acute angle in [0, pi/2] between the lines a1 x + b1 y + c1 = 0 and a2 x + b2 y + c2 = 0; the
  * offsets do not enter. A line with a = b = 0 gives NaN. */
