@@ -11,8 +11,6 @@
 
 namespace {
 
-// The degree conversion multiplies first and divides second, so the printed angle is exactly
-// dAngle * 180 / pi rounded twice in this order.
 constexpr double kPi = 3.141592653589793;
 
 // Collects the pixels and detects the polygon; returns 0 only for a plausible four-sided outline.
@@ -27,6 +25,10 @@ int32_t DetectObject(const cv::Mat &tcBinaryImage) {
 }
 
 }  // namespace
+
+double ReportDegrees(double dRadians) {
+    return dRadians * 180.0 / kPi;
+}
 
 void CollectEdgePixels(const cv::Mat &tcBinaryImage) {
     tvPixelList.clear();
@@ -93,7 +95,7 @@ int32_t MatchBaseToTarget(std::ostream &out) {
         out << "Calculated Matching Data tpParam" << std::endl;
         out << "Base X Coordinate : " << tpParam.dX << std::endl;
         out << "Base Y Coordinate. : " << tpParam.dY << std::endl;
-        out << "Rotation Angle(deg) : " << tpParam.dAngle * 180.0 / kPi << std::endl;
+        out << "Rotation Angle(deg) : " << ReportDegrees(tpParam.dAngle) << std::endl;
         out << "Scale : " << tpParam.dScale << std::endl;
         status = ApplyMatchParam(n, baseCorners, &tpBase, &tpParam, baseCorners);
         if (status == REGISTER_OK) {

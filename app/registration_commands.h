@@ -11,6 +11,10 @@
 // Number of sides of the object looked for.
 constexpr int32_t kPolygonSides = 4;
 
+// An angle in radians in degrees as the report prints it: multiplied by 180 first, then divided by
+// pi, in double (the other order can differ in the last bit).
+double ReportDegrees(double dRadians);
+
 // Clears tvPixelList and appends every non-zero pixel of tcBinaryImage (8-bit, 1 channel) as
 // x = column, y = row, row by row from the top, each row from the left.
 void CollectEdgePixels(const cv::Mat &tcBinaryImage);
