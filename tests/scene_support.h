@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -188,6 +189,52 @@ inline std::string RenderScene(const ScratchDir &dir, const std::string &name, c
     const RunResult r = Run(SceneExe() + " --output '" + video + "' " + options, dir);
     if (r.exitCode != 0) throw std::runtime_error("polyreg-scene failed: " + r.err);
     return video;
+}
+
+inline std::string PolyregExe() {
+    return POLYREG_EXE;
+}
+
+// The match report polyreg prints after a successful t with a base present.
+struct PrintedReport {
+    bool present = false;
+    double x = 0.0, y = 0.0, angleDeg = 0.0, scale = 0.0;
+};
+
+// The last report in polyreg's console output.
+inline PrintedReport LastReport(const std::string &console) {
+    PrintedReport r;
+    std::istringstream in(console);
+    std::string line;
+    bool inReport = false;
+    auto value = [&line](const std::string &prefix, double &out) {
+        if (line.compare(0, prefix.size(), prefix) != 0) return false;
+        out = std::strtod(line.c_str() + prefix.size(), nullptr);
+        return true;
+    };
+    while (std::getline(in, line)) {
+        if (line == "Calculated Matching Data tpParam") {
+            inReport = true;
+            continue;
+        }
+        if (!inReport) continue;
+        if (value("Base X Coordinate : ", r.x) || value("Base Y Coordinate. : ", r.y) ||
+            value("Rotation Angle(deg) : ", r.angleDeg))
+            continue;
+        if (value("Scale : ", r.scale)) {
+            r.present = true;
+            inReport = false;
+        }
+    }
+    return r;
+}
+
+// Difference of two angles in degrees, in (-180, 180].
+inline double AngleDiffDeg(double a, double b) {
+    double d = std::fmod(a - b, 360.0);
+    if (d > 180.0) d -= 360.0;
+    if (d <= -180.0) d += 360.0;
+    return d;
 }
 
 }  // namespace scene_test
