@@ -40,7 +40,22 @@ struct PolygonCase {
     std::vector<Vec2> poly;
 };
 
+// A comb whose twenty teeth all cross the same pixels, so that clipping makes many runs of corners.
+std::vector<Vec2> Comb() {
+    std::vector<Vec2> comb = {{9.6, 13.3}};
+    for (int tooth = 0; tooth < 20; ++tooth) {
+        const double x = 9.6 + 0.04 * tooth;
+        comb.push_back({x, 5.2});
+        comb.push_back({x + 0.02, 5.2});
+        comb.push_back({x + 0.02, 12.1});
+        comb.push_back({x + 0.04, 12.1});
+    }
+    comb.push_back({10.4, 13.3});
+    return comb;
+}
+
 const PolygonCase kPolygons[] = {
+    {"comb of thin teeth", Comb()},
     {"axis-aligned box, fractional edges", {{10.3, 20.7}, {50.2, 20.7}, {50.2, 41.1}, {10.3, 41.1}}},
     {"turned card", {{177.01, 133.89}, {476.17, 156.38}, {461.98, 345.10}, {162.82, 322.61}}},
     {"counter-clockwise triangle", {{30.5, 30.5}, {12.25, 70.0}, {80.0, 64.4}}},

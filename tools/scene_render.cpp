@@ -22,18 +22,42 @@ const int kClutterPlacementTries = 200;
 const double kStripeMinWidth = 3.0;
 const double kStripeMaxWidth = 14.0;
 
-// Keeps the part of the polygon on the side of the axis-parallel line where keep(p) holds;
-// cut(a, b) gives the crossing of segment a-b with the line.
+// One clip line turns n corners into at most 1.5 n + 1 (each run of dropped corners, at most n / 2
+// of them, gives way to two crossings), so four lines give fewer than 6 n + 8. Polygons that fit
+// are clipped in fixed buffers on the stack (the per-pixel hot path), larger ones on the heap.
+const size_t kStackCorners = 512;
+
+// Keeps the part of the polygon in[0..n) on the side of an axis-parallel line where keep(p) holds;
+// cut(a, b) gives the crossing of segment a-b with the line. Returns the corner count of out.
 template <typename Keep, typename Cut>
-void ClipAgainst(const std::vector<Vec2> &in, std::vector<Vec2> &out, Keep keep, Cut cut) {
-    out.clear();
-    const size_t n = in.size();
+size_t ClipAgainst(const Vec2 *in, size_t n, Vec2 *out, Keep keep, Cut cut) {
+    size_t m = 0;
     for (size_t i = 0; i < n; ++i) {
         const Vec2 &a = in[i], &b = in[(i + 1) % n];
         const bool ka = keep(a), kb = keep(b);
-        if (ka) out.push_back(a);
-        if (ka != kb) out.push_back(cut(a, b));
+        if (ka) out[m++] = a;
+        if (ka != kb) out[m++] = cut(a, b);
     }
+    return m;
+}
+
+// Calls visit(column, row, coverage) for every pixel of the frame inside the polygon's bounding box.
+template <typename Visit>
+void ForEachCoveredPixel(const std::vector<Vec2> &polygon, int width, int height, Visit visit) {
+    if (polygon.size() < 3) return;
+    double minX = INFINITY, maxX = -INFINITY, minY = INFINITY, maxY = -INFINITY;
+    for (const Vec2 &p : polygon) {
+        minX = std::min(minX, p.x);
+        maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y);
+        maxY = std::max(maxY, p.y);
+    }
+    const int k0 = std::max(0, static_cast<int>(std::floor(minX + 0.5)));
+    const int k1 = std::min(width - 1, static_cast<int>(std::ceil(maxX - 0.5)));
+    const int j0 = std::max(0, static_cast<int>(std::floor(minY + 0.5)));
+    const int j1 = std::min(height - 1, static_cast<int>(std::ceil(maxY - 0.5)));
+    for (int j = j0; j <= j1; ++j)
+        for (int k = k0; k <= k1; ++k) visit(k, j, PixelCoverage(polygon, k, j));
 }
 
 double DistanceToSegment(Vec2 p, Vec2 a, Vec2 b) {
@@ -71,8 +95,10 @@ std::vector<Vec2> Bar(Vec2 centre, double length, double width, double angle) {
 
 // Paints level into the reflectance image wherever the polygon covers it, in proportion to coverage.
 void Paint(cv::Mat &reflectance, const std::vector<Vec2> &polygon, double level) {
-    const cv::Mat cov = CoverageMap(polygon, reflectance.cols, reflectance.rows);
-    reflectance = reflectance.mul(1.0 - cov) + cov * level;
+    ForEachCoveredPixel(polygon, reflectance.cols, reflectance.rows, [&](int k, int j, double c) {
+        double &v = reflectance.at<double>(j, k);
+        v = v * (1.0 - c) + level * c;
+    });
 }
 
 uint64_t SplitMix(uint64_t &state) {
@@ -97,8 +123,16 @@ double Random::Gaussian() {
 
 double PixelCoverage(const std::vector<Vec2> &polygon, int column, int row) {
     const double x0 = column - 0.5, x1 = column + 0.5, y0 = row - 0.5, y1 = row + 0.5;
-    std::vector<Vec2> a(polygon), b;
-    b.reserve(polygon.size() + 4);
+    const size_t capacity = 6 * polygon.size() + 8;
+    Vec2 stackA[kStackCorners], stackB[kStackCorners];
+    std::vector<Vec2> heapA, heapB;
+    Vec2 *a = stackA, *b = stackB;
+    if (capacity > kStackCorners) {
+        heapA.resize(capacity);
+        heapB.resize(capacity);
+        a = heapA.data();
+        b = heapB.data();
+    }
     auto atX = [](double x) {
         return [x](const Vec2 &p, const Vec2 &q) {
             return Vec2{x, p.y + (q.y - p.y) * (x - p.x) / (q.x - p.x)};
@@ -109,36 +143,23 @@ double PixelCoverage(const std::vector<Vec2> &polygon, int column, int row) {
             return Vec2{p.x + (q.x - p.x) * (y - p.y) / (q.y - p.y), y};
         };
     };
-    ClipAgainst(
-        a, b, [x0](const Vec2 &p) { return p.x >= x0; }, atX(x0));
-    ClipAgainst(
-        b, a, [x1](const Vec2 &p) { return p.x <= x1; }, atX(x1));
-    ClipAgainst(
-        a, b, [y0](const Vec2 &p) { return p.y >= y0; }, atY(y0));
-    ClipAgainst(
-        b, a, [y1](const Vec2 &p) { return p.y <= y1; }, atY(y1));
-    if (a.size() < 3) return 0.0;
-    return std::min(1.0, std::fabs(SignedArea(a)));
+    size_t n = ClipAgainst(
+        polygon.data(), polygon.size(), a, [x0](const Vec2 &p) { return p.x >= x0; }, atX(x0));
+    n = ClipAgainst(
+        a, n, b, [x1](const Vec2 &p) { return p.x <= x1; }, atX(x1));
+    n = ClipAgainst(
+        b, n, a, [y0](const Vec2 &p) { return p.y >= y0; }, atY(y0));
+    n = ClipAgainst(
+        a, n, b, [y1](const Vec2 &p) { return p.y <= y1; }, atY(y1));
+    if (n < 3) return 0.0;
+    double twice = 0.0;
+    for (size_t i = 0; i < n; ++i) twice += b[i].x * b[(i + 1) % n].y - b[(i + 1) % n].x * b[i].y;
+    return std::min(1.0, std::fabs(twice) / 2.0);
 }
 
 cv::Mat CoverageMap(const std::vector<Vec2> &polygon, int width, int height) {
     cv::Mat cov = cv::Mat::zeros(height, width, CV_64F);
-    if (polygon.size() < 3) return cov;
-    double minX = INFINITY, maxX = -INFINITY, minY = INFINITY, maxY = -INFINITY;
-    for (const Vec2 &p : polygon) {
-        minX = std::min(minX, p.x);
-        maxX = std::max(maxX, p.x);
-        minY = std::min(minY, p.y);
-        maxY = std::max(maxY, p.y);
-    }
-    const int k0 = std::max(0, static_cast<int>(std::floor(minX + 0.5)));
-    const int k1 = std::min(width - 1, static_cast<int>(std::ceil(maxX - 0.5)));
-    const int j0 = std::max(0, static_cast<int>(std::floor(minY + 0.5)));
-    const int j1 = std::min(height - 1, static_cast<int>(std::ceil(maxY - 0.5)));
-    for (int j = j0; j <= j1; ++j) {
-        double *line = cov.ptr<double>(j);
-        for (int k = k0; k <= k1; ++k) line[k] = PixelCoverage(polygon, k, j);
-    }
+    ForEachCoveredPixel(polygon, width, height, [&cov](int k, int j, double c) { cov.at<double>(j, k) = c; });
     return cov;
 }
 
