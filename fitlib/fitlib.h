@@ -258,35 +258,87 @@ FITLIB_API int  WeightedCentroid2D(int count, const double *weights, const doubl
 FITLIB_API int  WeightedCentroid3D(int count, const double *weights, const double *points, PointXYZ *out);
 
 /* ==== Dense matrix operations ==== */
+/* Matrices are flat row-major arrays; sizes of zero or below make the element-wise routines do
+ * nothing. Products sum over the inner index in increasing order from 0, write every element of
+ * their output, and their output must not overlap a factor. */
+
+/* c = a + b, element by element (c may be a or b). */
 FITLIB_API void   AddMatrix(int rows, int cols, const double *a, const double *b, double *c);
+/* c = a - b, element by element (c may be a or b). */
 FITLIB_API void   SubtractMatrix(int rows, int cols, const double *a, const double *b, double *c);
+/* b = x a, element by element (b may be a). */
 FITLIB_API void   ScaleMatrix(double x, int rows, int cols, const double *a, double *b);
+/* Sets the rows x cols doubles of a to 0. */
 FITLIB_API void   ZeroMatrix(int rows, int cols, double *a);
+/* a = x I, an n x n matrix. */
 FITLIB_API void   SetScaledIdentity(double x, int n, double *a);
+/* Returns the sum of the diagonal of the n x n matrix a; 0 for n of 0 or below. */
 FITLIB_API double MatrixTrace(int n, const double *a);
+/* r = p q (rP x cQ). Returns FITLIB_OK, or FITLIB_DEGENERATE with r untouched when cP != rQ. */
 FITLIB_API int    MultiplyMatrix(int rP, int cP, const double *p, int rQ, int cQ, const double *q, double *r);
+/* s = alpha p q + beta r (rP x cQ; r of that size too; s may be r). Returns FITLIB_OK, or
+ * FITLIB_DEGENERATE with s untouched when cP != rQ. */
 FITLIB_API int    MultiplyMatrixScaledAdd(double alpha, int rP, int cP, const double *p, int rQ, int cQ, const double *q,
                                double beta, const double *r, double *s);
+/* flag non-zero: r = p^T q (cP x cQ, needs rP == rQ); flag 0: r = p q^T (rP x rQ, needs
+ * cP == cQ). Returns FITLIB_OK, or FITLIB_DEGENERATE with r untouched on a size mismatch. */
 FITLIB_API int    MultiplyTransposed(int flag, int rP, int cP, const double *p, int rQ, int cQ, const double *q, double *r);
+/* flag non-zero: g = p^T p (cols x cols); flag 0: g = p p^T (rows x rows). */
 FITLIB_API void   GramMatrix(int flag, int rows, int cols, const double *p, double *g);
+/* Returns the determinant of the 3 x 3 matrix a and, when its magnitude exceeds 1e-9, writes the
+ * inverse (adjugate / determinant) to b (not overlapping a); otherwise b is left untouched. */
 FITLIB_API double Invert3x3(const double *a, double *b);
+/* *det = determinant of the n x n matrix a (read only) by LU factorisation of a copy; a singular
+ * matrix gives FITLIB_OK and 0. Returns FITLIB_NO_MEMORY (also for n below 1) with det untouched. */
 FITLIB_API int    Determinant(int n, const double *a, double *det);
+/* b = inverse of the n x n matrix a (read only; b must not overlap it). Returns FITLIB_OK,
+ * FITLIB_NO_MEMORY (also for n below 1) or FITLIB_SINGULAR, b untouched on failure. */
 FITLIB_API int    InvertMatrix(int n, const double *a, double *b);
+/* Upper-triangular u with a = u^T u for the symmetric n x n matrix a, of which only the upper
+ * triangle is read; u's strict lower triangle is set to 0. Returns FITLIB_OK, or
+ * FITLIB_NOT_POSITIVE_DEFINITE when a remaining pivot falls below 1e-11 (u then holds the rows
+ * completed before it). */
 FITLIB_API int    FactorCholesky(int n, const double *a, double *u);
 
 /* ==== Vector routines and sample statistics ==== */
+/* Returns the sum of p[i] q[i] over i = 0 .. n-1, in that order; 0 for n of 0 or below. */
 FITLIB_API double DotProduct(int n, const double *p, const double *q);
+/* Returns the Euclidean length sqrt(DotProduct(n, p, p)). */
 FITLIB_API double VectorNorm(int n, const double *p);
+/* c = a x b for 3-vectors (c may be a or b). */
 FITLIB_API void   CrossProduct3(const double *a, const double *b, double *c);
+/* *angle = the angle between p and q in [0, pi]. Returns FITLIB_OK, or FITLIB_DEGENERATE with angle
+ * untouched when either vector is no longer than 1e-9. */
 FITLIB_API int    AngleBetweenVectors(int n, const double *p, const double *q, double *angle);
+/* Returns p.q / (|p| |q|), or 0 when |p| |q| is below 1e-9. */
 FITLIB_API double CosineSimilarity(int n, const double *p, const double *q);
+/* Divides v by its length in place. Returns FITLIB_OK, or FITLIB_DEGENERATE with v unchanged when
+ * the length is no greater than 1e-9. */
 FITLIB_API int    NormalizeVector(int n, double *v);
+/* r[i] = dot product of seq with seq rotated by i, for i = 0 .. lags-1. Returns FITLIB_OK,
+ * FITLIB_DEGENERATE unless n > 0 and 0 < lags <= n, or FITLIB_NO_MEMORY; r is untouched on
+ * failure. */
 FITLIB_API int    CircularAutocorrelation(int n, const double *seq, int lags, double *r);
+/* As CircularAutocorrelation, each lag divided by the product of the norms of the two windows (0
+ * where that product is below 1e-9), so lag 0 of a non-zero sequence is 1. */
 FITLIB_API int    NormalizedCircularAutocorrelation(int n, const double *seq, int lags, double *r);
+/* Slides pattern (m values) along seq (n values) and reports the offset 0 .. n-m with the highest
+ * normalised correlation score (0 for a window or pattern of norm product below 1e-9); the first of
+ * equal maxima wins, and offset 0 with score 0 when no score is positive. Returns FITLIB_OK, or
+ * FITLIB_DEGENERATE with offset and score untouched when n < m. */
 FITLIB_API int    BestCorrelationOffset(int n, const double *seq, int m, const double *pattern, int *offset, double *score);
+/* Mean, population variance (divided by n) and standard deviation of n values. Returns FITLIB_OK,
+ * or FITLIB_DEGENERATE with the outputs untouched when n < 2. */
 FITLIB_API int    MeanVarianceStd(int n, const double *values, double *mean, double *variance, double *deviation);
+/* Returns the median of n ints (the mean of the two middle ones for an even n, added in 64 bits so
+ * nothing overflows), reordering values in place when n is above 2. Returns NaN, reading nothing,
+ * for n of 0 or below. */
 FITLIB_API double MedianInt(int n, int *values);
+/* *threshold = the midpoint between the two sorted neighbours that split the n values into the two
+ * classes of greatest between-class variance (Otsu's criterion). Returns FITLIB_OK;
+ * FITLIB_DEGENERATE for n below 2 or a null pointer, or FITLIB_NO_MEMORY, threshold untouched. */
 FITLIB_API int    SplitThreshold(int n, const double *values, double *threshold);
+/* qsort comparison of two doubles: -1 when the first is smaller, 1 when the second is, else 0. */
 FITLIB_API int    CompareDoubles(const void *p, const void *q);
 
 /* ==== Conic and ellipse fits ==== */

@@ -76,8 +76,10 @@ TEST(SolveLeastSquaresRobust, GrossOutliersArePulledBackToTheCleanSolution) {
         for (double &e : b) e += c.noise * normal(rng);
         for (int row : c.outliers) b[row] += 500.0;
         std::vector<double> x = PlainSolution(a, b);
-        ASSERT_GT(std::fabs(x[0] - 1.0) + std::fabs(x[1] - 2.0), 1.0) << "the outliers should pull the plain fit";
-        ASSERT_EQ(SolveLeastSquaresRobust(2, 30, a.table(), b.data(), 2.5 * kMadToSigma, x.data()), FITLIB_OK);
+        ASSERT_GT(std::fabs(x[0] - 1.0) + std::fabs(x[1] - 2.0), 1.0)
+            << "the outliers should pull the plain fit";
+        ASSERT_EQ(SolveLeastSquaresRobust(2, 30, a.table(), b.data(), 2.5 * kMadToSigma, x.data()),
+                  FITLIB_OK);
         EXPECT_NEAR(x[0], 1.0, c.tol);
         EXPECT_NEAR(x[1], 2.0, c.tol);
     }
@@ -106,8 +108,10 @@ TEST(SolveLeastSquaresRobust, FailuresAreReportedAsWeightingFailures) {
             a.at(i, 1) = c.slope[i];
         }
         std::vector<double> x = {0.0, 0.0};
-        EXPECT_EQ(SolveLeastSquaresRobust(2, rows, a.table(), c.b.data(), c.scale, x.data()), FITLIB_WEIGHTS_FAILED);
-        EXPECT_EQ(x, (std::vector<double>{0.0, 0.0})) << "x must hold the last completed pass, here the start";
+        EXPECT_EQ(SolveLeastSquaresRobust(2, rows, a.table(), c.b.data(), c.scale, x.data()),
+                  FITLIB_WEIGHTS_FAILED);
+        EXPECT_EQ(x, (std::vector<double>{0.0, 0.0}))
+            << "x must hold the last completed pass, here the start";
     }
 }
 
@@ -127,7 +131,8 @@ TEST(SolveLeastSquaresRobust, EmptySystemsNeverReachTheAllocator) {
         SCOPED_TRACE(c.name);
         std::vector<double> x = {3.0, 4.0};
         EXPECT_EQ(CountAllocations([&] {
-                      EXPECT_EQ(SolveLeastSquaresRobust(c.cols, c.rows, a.table(), b, 2.0, x.data()), c.status);
+                      EXPECT_EQ(SolveLeastSquaresRobust(c.cols, c.rows, a.table(), b, 2.0, x.data()),
+                                c.status);
                   }),
                   0);
         EXPECT_EQ(x, (std::vector<double>{3.0, 4.0}));
