@@ -10,7 +10,8 @@ negative status of the library is raised as FitlibError, which carries the statu
 
 The shared library is looked for, in this order: the file or directory named by the environment
 variable FITLIB_LIBRARY; next to this module (its own directory, then the library directory of the
-prefix it was installed into, two levels up); the system's search path. When none loads, the
+prefix it was installed into, <prefix>/lib/python3/dist-packages -> <prefix>/lib); the system's
+search path. When none loads, the
 import fails with a message listing every path tried and why it failed.
 
 The similarity estimate (calc_match_param, apply_match_param) belongs to polyreg's registration
@@ -23,6 +24,7 @@ import ctypes.util
 import math
 import os
 import sys
+import sysconfig
 from collections import namedtuple
 
 import numpy as np
@@ -133,10 +135,13 @@ def _candidates():
     here = os.path.dirname(os.path.abspath(__file__))
     for name in names:
         yield "next to the module", os.path.join(here, name)
-    # Installed as <prefix>/<libdir>/python3/dist-packages/fitlib.py beside <prefix>/<libdir>/.
-    installed_libdir = os.path.normpath(os.path.join(here, os.pardir, os.pardir))
-    for name in names:
-        yield "installed prefix", os.path.join(installed_libdir, name)
+    # Installed as <prefix>/lib/python3/dist-packages/fitlib.py, the library in <prefix>/lib or in
+    # the multiarch directory below it.
+    prefix_lib = os.path.normpath(os.path.join(here, os.pardir, os.pardir))
+    multiarch = sysconfig.get_config_var("MULTIARCH")
+    for libdir in [prefix_lib] + ([os.path.join(prefix_lib, multiarch)] if multiarch else []):
+        for name in names:
+            yield "installed prefix", os.path.join(libdir, name)
     found = ctypes.util.find_library("fitlib")
     for name in ([found] if found else []) + names:
         yield "system search path", name
