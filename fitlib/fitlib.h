@@ -208,11 +208,12 @@ FITLIB_API void TransposeToColumns(int rows, int cols, const double *a, double *
  * minimum count; running out of them is not a failure. */
 
 /* Algebraic circle fit, at least 3 points. Returns FITLIB_OK; FITLIB_BAD_ARGUMENT also for collinear
- * or coincident points; FITLIB_WEIGHTS_FAILED from the robust solve. out written only on success. */
+ * or coincident points; FITLIB_WEIGHTS_FAILED from the robust solve (which reports a lack of memory
+ * in its weighting or inner solve so too). out written only on success. */
 FITLIB_API int  FitCircle2D(int count, const double *points, unsigned int method, double tuning, CircleParam *out);
 /* Fit of y = a x^2 + b x + c, at least 3 points. Returns FITLIB_OK; FITLIB_BAD_ARGUMENT also for
- * fewer than three distinct x; FITLIB_WEIGHTS_FAILED from the robust solve. out written only on
- * success. */
+ * fewer than three distinct x; FITLIB_WEIGHTS_FAILED from the robust solve, as for FitCircle2D. out
+ * written only on success. */
 FITLIB_API int  FitParabola2D(int count, const double *points, unsigned int method, double tuning, ParabolaCoef *out);
 /* Orthogonal 3-D line fit, at least 2 points: the weighted centroid and the unit direction of
  * greatest spread. Passes on FITLIB_NO_CONVERGENCE and FITLIB_WEIGHTS_FAILED; after a failure out
