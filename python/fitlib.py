@@ -9,7 +9,7 @@ negative status of the library is raised as FitlibError, which carries the statu
     FitlibError: -131 ellipse constraint not met
 
 The shared library is looked for, in this order: the file or directory named by the environment
-variable FITLIB_LIBRARY; next to this module (its own directory, then the library directory of the
+variable FITLIB_LIBRARY (when it is set, nowhere else); next to this module (its own directory, then the library directory of the
 prefix it was installed into, <prefix>/lib/python3/dist-packages -> <prefix>/lib); the system's
 search path. When none loads, the
 import fails with a message listing every path tried and why it failed.
@@ -153,6 +153,10 @@ def _load():
     for how, path in _candidates():
         if path in seen:
             continue
+        # An explicit FITLIB_LIBRARY that does not load is an error, not a reason to take another
+        # copy of the library from somewhere else.
+        if tried and tried[-1][0] == "from " + LIBRARY_ENV and how != tried[-1][0]:
+            break
         seen.add(path)
         if os.sep in path and not os.path.exists(path):
             tried.append((how, path, "no such file"))

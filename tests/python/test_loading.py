@@ -53,21 +53,30 @@ def test_environment_variable_names_the_library_file_or_its_directory(tmp_path, 
 
 
 def test_failure_to_load_lists_every_path_tried(tmp_path):
-    # libm loads but is not fitlib; the lone module copy has no library beside it.
+    result = run_isolated(tmp_path, None)
+    if result.returncode == 0:
+        pytest.skip("a fitlib library is installed on the system path: %s" % result.stdout.strip())
+    message = result.stderr
+    assert "LibraryNotFoundError" in message and "tried:" in message
+    assert str(tmp_path / "libfitlib.so.1") in message  # next to the module
+    assert "installed prefix" in message
+    assert "system search path" in message
+    assert "FITLIB_LIBRARY" in message
+
+
+def test_a_bad_environment_variable_is_reported_and_not_replaced_by_another_copy(tmp_path):
+    # Even with a good library beside the module, a FITLIB_LIBRARY that does not load is an error.
     libm = subprocess.run([sys.executable, "-c", "import ctypes.util; print(ctypes.util.find_library('m'))"],
                           stdout=subprocess.PIPE, universal_newlines=True).stdout.strip()
+    shutil.copy(os.path.realpath(fitlib.library_path()), tmp_path / "libfitlib.so.1")
     for bogus, reason in [(tmp_path / "nowhere" / "libfitlib.so.1", "no such file"),
                           (libm, "not a fitlib library")]:
         result = run_isolated(tmp_path, bogus)
-        if result.returncode == 0:
-            pytest.skip("a fitlib library is installed on the system path: %s" % result.stdout.strip())
+        assert result.returncode != 0, result.stdout
         message = result.stderr
         assert "LibraryNotFoundError" in message
-        assert "tried:" in message
         assert str(bogus) in message and reason in message
-        assert str(tmp_path / "libfitlib.so.1") in message  # next to the module
-        assert "system search path" in message
-        assert "FITLIB_LIBRARY" in message
+        assert "next to the module" not in message
 
 
 def test_errors_carry_status_meaning_and_routine():
