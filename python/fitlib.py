@@ -285,12 +285,13 @@ def _points(points, dim):
     return arr, arr.shape[0]
 
 
+# Empty matrices are refused here: the library would report them as a failed allocation.
 def _matrix(a, name="a"):
-    return _array(a, name, lambda s: len(s) == 2, "(rows, cols)")
+    return _array(a, name, lambda s: len(s) == 2 and min(s) >= 1, "(rows, cols), both at least 1")
 
 
 def _square(a, name="matrix"):
-    return _array(a, name, lambda s: len(s) == 2 and s[0] == s[1], "(n, n)")
+    return _array(a, name, lambda s: len(s) == 2 and s[0] == s[1] >= 1, "(n, n), n at least 1")
 
 
 def _vector(b, length, name="b"):

@@ -118,6 +118,9 @@ def test_error_prints_as_the_status_and_meaning_when_uncaught(tmp_path):
     lambda: fitlib.solve_linear(np.eye(3), np.ones(2)),
     lambda: fitlib.solve_linear(np.ones((2, 3)), np.ones(2)),
     lambda: fitlib.eigen_symmetric(np.ones((2, 3))),
+    lambda: fitlib.eigen_symmetric(np.zeros((0, 0))),
+    lambda: fitlib.solve_linear(np.zeros((0, 0)), np.zeros(0)),
+    lambda: fitlib.solve_least_squares(np.zeros((0, 2)), np.zeros(0)),
     lambda: fitlib.solve_least_squares_qr(np.ones((2, 3)), np.ones(2)),
 ])
 def test_badly_shaped_arrays_are_refused_before_the_library_is_called(call):
