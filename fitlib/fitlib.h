@@ -23,6 +23,8 @@
 #define FITLIB_VERSION_MAJOR 1
 #define FITLIB_VERSION_MINOR 0
 #define FITLIB_VERSION_PATCH 0
+/* The version as one number, major x 10000 + minor x 100 + patch, as GetFitlibVersion returns it. */
+#define FITLIB_VERSION (FITLIB_VERSION_MAJOR * 10000 + FITLIB_VERSION_MINOR * 100 + FITLIB_VERSION_PATCH)
 
 /* FITLIB_API marks the routines that a shared build of the library exports; everything else is
  * hidden. */
@@ -63,6 +65,12 @@ enum {
 
 /* Fit methods. */
 enum { FITLIB_METHOD_LEAST_SQUARES = 0, FITLIB_METHOD_ROBUST = 1 };
+
+/* ==== Version ==== */
+/* Returns the version of the library the program runs with, packed as FITLIB_VERSION, and writes
+ * its parts to major, minor and patch where they are not NULL. A program compiled against this
+ * header works with any library of the same major version. */
+FITLIB_API int GetFitlibVersion(int *major, int *minor, int *patch);
 
 /* ==== Records ==== */
 typedef struct PointXY  { double x; double y; } PointXY;
