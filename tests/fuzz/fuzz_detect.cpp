@@ -11,14 +11,18 @@
 namespace {
 
 bool SameEntries(const std::vector<LineListEntry> &a, const std::vector<LineListEntry> &b) {
-    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof a[0]) == 0);
+    return a.size() == b.size() &&
+           (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof a[0]) == 0);
 }
 
 int32_t Coordinate(FuzzedDataProvider &in, int32_t extent) {
     switch (in.ConsumeIntegralInRange<int>(0, 7)) {
-        case 0: return in.ConsumeIntegral<int32_t>();  // anywhere, far outside included
-        case 1: return in.ConsumeIntegralInRange<int32_t>(-3, 3);
-        default: return in.ConsumeIntegralInRange<int32_t>(0, extent > 0 ? extent - 1 : 0);
+        case 0:
+            return in.ConsumeIntegral<int32_t>();  // anywhere, far outside included
+        case 1:
+            return in.ConsumeIntegralInRange<int32_t>(-3, 3);
+        default:
+            return in.ConsumeIntegralInRange<int32_t>(0, extent > 0 ? extent - 1 : 0);
     }
 }
 

@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             FUZZ_REQUIRE(k == 0 || k == 1 || k == 3);
             // Moderate finite coefficients: no root may be NaN.
             bool moderate = finite;
-            for (int i = 0; i < 4; ++i) moderate = moderate && std::fabs(coef[i]) < 1e100 && std::fabs(coef[i]) > 1e-100;
+            for (int i = 0; i < 4; ++i)
+                moderate = moderate && std::fabs(coef[i]) < 1e100 && std::fabs(coef[i]) > 1e-100;
             if (moderate)
                 for (int i = 0; i < k; ++i) FUZZ_REQUIRE(!std::isnan(roots[i]));
             break;

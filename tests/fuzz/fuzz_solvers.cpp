@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     switch (which) {
         case 0: {
             std::vector<double> a = HostileDoubles(in, rc), b = HostileDoubles(in, ur), x(uc + 1);
-            status = SolveLeastSquares(rows, cols, rc ? a.data() : nullptr, ur ? b.data() : nullptr, x.data());
+            status =
+                SolveLeastSquares(rows, cols, rc ? a.data() : nullptr, ur ? b.data() : nullptr, x.data());
             break;
         }
         case 1: {
@@ -32,8 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         case 2: {
             std::vector<double> a = HostileDoubles(in, rc), u(rc), w(uc), vt(uc * uc);
             if (rc)
-                status = SvdDecompose(rows, cols, a.data(), wantA ? u.data() : nullptr, wantB ? w.data() : nullptr,
-                                      wantC ? vt.data() : nullptr);
+                status = SvdDecompose(rows, cols, a.data(), wantA ? u.data() : nullptr,
+                                      wantB ? w.data() : nullptr, wantC ? vt.data() : nullptr);
             break;
         }
         case 3:
@@ -47,14 +48,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         }
         case 5: {
             std::vector<double> m = HostileDoubles(in, nn), out(nn);
-            if (nn) status = wantA ? FactorCholesky(n, m.data(), out.data()) : InvertMatrix(n, m.data(), out.data());
+            if (nn)
+                status =
+                    wantA ? FactorCholesky(n, m.data(), out.data()) : InvertMatrix(n, m.data(), out.data());
             break;
         }
         default: {
             std::vector<double> m = HostileDoubles(in, nn), rhs = HostileDoubles(in, un), x(un);
             std::vector<int> perm(un);
             double det;
-            if (nn) status = wantA ? FactorLU(n, m.data(), perm.data(), &det) : SolveLinear(n, m.data(), rhs.data(), x.data());
+            if (nn)
+                status = wantA ? FactorLU(n, m.data(), perm.data(), &det)
+                               : SolveLinear(n, m.data(), rhs.data(), x.data());
             break;
         }
     }
