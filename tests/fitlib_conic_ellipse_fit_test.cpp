@@ -485,4 +485,23 @@ TEST(EllipseFits, AllocationFailureReleasesEverything) {
     }
 }
 
+// The weighted solvers on their own, in the null-space case (exact points) and the regular case
+// (noisy points, through the Cholesky factor and the inverse).
+TEST(ConicSolvers, AllocationFailureReleasesEverything) {
+    for (double noise : {0.0, 0.02}) {
+        SCOPED_TRACE(noise);
+        const std::vector<double> pts = SampleEllipse({0.1, 0.2, 1.3, 0.8, 0.4}, 30, noise, 8);
+        const std::vector<double> weights(30, 1.0);
+        ConicCoef q;
+        EXPECT_GT(
+            SweepAllocationFailures([&] { return SolveConicWeighted(30, weights.data(), pts.data(), &q); },
+                                    FITLIB_NO_MEMORY),
+            0);
+        EXPECT_GT(SweepAllocationFailures(
+                      [&] { return SolveEllipseConicWeighted(30, weights.data(), pts.data(), &q); },
+                      FITLIB_NO_MEMORY),
+                  0);
+    }
+}
+
 }  // namespace

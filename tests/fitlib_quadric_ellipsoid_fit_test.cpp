@@ -406,4 +406,22 @@ TEST(QuadricFits, AllocationFailureReleasesEverything) {
     }
 }
 
+TEST(QuadricSolvers, AllocationFailureReleasesEverything) {
+    const Ellipsoid e = {Vec3(0.1, 0.2, -0.1), Vec3(1.4, 1.0, 0.7), Orientation(0.3, 0.2, 0.1)};
+    for (double noise : {0.0, 0.01}) {
+        SCOPED_TRACE(noise);
+        const std::vector<double> pts = SampleEllipsoid(e, 30, noise, 9);
+        const std::vector<double> weights(30, 1.0);
+        QuadricCoef q;
+        EXPECT_GT(
+            SweepAllocationFailures([&] { return SolveQuadricWeighted(30, weights.data(), pts.data(), &q); },
+                                    FITLIB_NO_MEMORY),
+            0);
+        EXPECT_GT(SweepAllocationFailures(
+                      [&] { return SolveEllipsoidQuadricWeighted(30, weights.data(), pts.data(), &q); },
+                      FITLIB_NO_MEMORY),
+                  0);
+    }
+}
+
 }  // namespace
