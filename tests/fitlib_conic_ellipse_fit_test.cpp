@@ -324,6 +324,31 @@ TEST(EllipseFits, ParabolaIsNotScaledByAZeroDiscriminant) {
     for (double v : AsVector(raw)) EXPECT_TRUE(std::isfinite(v));
 }
 
+// Collinear points: the null space of the scatter holds only line pairs and the like. On the line
+// x = 3 the normalised x is exactly 0, so candidates such as x^2 = 0 have 4 a c - b^2 exactly 0;
+// they are refused rather than divided by that zero.
+TEST(EllipseFits, CollinearPointsHaveNoEllipse) {
+    std::vector<double> vertical, slanted;
+    for (int i = 0; i < 7; ++i) {
+        vertical.insert(vertical.end(), {3.0, 0.5 * i - 1});
+        slanted.insert(slanted.end(), {0.3 * i, 0.6 * i + 1});
+    }
+    for (const std::vector<double> *pts : {&vertical, &slanted}) {
+        ConicCoef q = {7, 7, 7, 7, 7, 7};
+        EllipseParam e = {7, 7, 7, 7, 7};
+        EXPECT_EQ(FitEllipseConic2D(7, pts->data(), 0, 0.0, &q), FITLIB_ELLIPSE_CONSTRAINT);
+        EXPECT_EQ(FitEllipse2D(7, pts->data(), 0, 0.0, &e), FITLIB_ELLIPSE_CONSTRAINT);
+        EXPECT_EQ(AsVector(q), std::vector<double>(6, 7.0));
+        EXPECT_EQ(e.semiMajor, 7.0);
+    }
+    std::vector<double> onAxis;  // already normalised: x exactly 0
+    for (int i = 0; i < 6; ++i) onAxis.insert(onAxis.end(), {0.0, 0.4 * i - 1});
+    const std::vector<double> weights(6, 1.0);
+    ConicCoef q = {7, 7, 7, 7, 7, 7};
+    EXPECT_EQ(SolveEllipseConicWeighted(6, weights.data(), onAxis.data(), &q), FITLIB_ELLIPSE_CONSTRAINT);
+    EXPECT_EQ(AsVector(q), std::vector<double>(6, 7.0));
+}
+
 TEST(EllipseFits, ArgumentChecksWriteNothing) {
     const std::vector<double> pts = SampleEllipse({0, 0, 2, 1, 0}, 10, 0, 1);
     struct Bad {
