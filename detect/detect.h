@@ -38,11 +38,11 @@ struct MatchParam {
 };
 
 // The program-wide lists; constructed empty before main and destroyed after it.
-extern std::vector<PixelPoint> tvPixelList;         // set pixels of the binary edge image
-extern std::vector<LineListEntry> tvLineList;       // the last successful detection
-extern std::vector<LineListEntry> tvBaseList;       // the registered base polygon
-extern std::vector<LineListEntry> tvTargetList;     // the registered target polygon
-extern std::vector<PointXY> tvMatchPointList;       // base corners carried by the last match
+extern std::vector<PixelPoint> tvPixelList;      // set pixels of the binary edge image
+extern std::vector<LineListEntry> tvLineList;    // the last successful detection
+extern std::vector<LineListEntry> tvBaseList;    // the registered base polygon
+extern std::vector<LineListEntry> tvTargetList;  // the registered target polygon
+extern std::vector<PointXY> tvMatchPointList;    // base corners carried by the last match
 
 // Status of the detector.
 enum : int32_t { DETECT_OK = 0, DETECT_FAILED = -100 };
@@ -53,7 +53,8 @@ enum : int32_t { DETECT_OK = 0, DETECT_FAILED = -100 };
 // publishes them in tvLineList. Returns DETECT_OK, or DETECT_FAILED (too few distinct sides, a side
 // that cannot be fitted, or a corner that cannot be computed) with tvLineList left as it was.
 // iWidth and iHeight only size the distance range. Not reentrant: it writes tvLineList.
-int32_t DetectPolygonLines(int32_t iWidth, int32_t iHeight, const std::vector<PixelPoint> &pixels, int32_t iLineNum);
+int32_t DetectPolygonLines(int32_t iWidth, int32_t iHeight, const std::vector<PixelPoint> &pixels,
+                           int32_t iLineNum);
 
 // Tells whether a detected four-sided polygon can be the object in view of an iWidth x iHeight
 // frame: every corner (tpStart) lies inside the frame enlarged by a quarter of its width and of its

@@ -23,6 +23,8 @@
 #define FITLIB_VERSION_MAJOR 1
 #define FITLIB_VERSION_MINOR 0
 #define FITLIB_VERSION_PATCH 0
+/* The version as one number, major x 10000 + minor x 100 + patch, as GetFitlibVersion returns it. */
+#define FITLIB_VERSION (FITLIB_VERSION_MAJOR * 10000 + FITLIB_VERSION_MINOR * 100 + FITLIB_VERSION_PATCH)
 
 /* FITLIB_API marks the routines that a shared build of the library exports; everything else is
  * hidden. */
@@ -64,6 +66,12 @@ enum {
 /* Fit methods. */
 enum { FITLIB_METHOD_LEAST_SQUARES = 0, FITLIB_METHOD_ROBUST = 1 };
 
+/* ==== Version ==== */
+/* Returns the version of the library the program runs with, packed as FITLIB_VERSION, and writes
+ * its parts to major, minor and patch where they are not NULL. A program compiled against this
+ * header works with any library of the same major version. */
+FITLIB_API int GetFitlibVersion(int *major, int *minor, int *patch);
+
 /* ==== Records ==== */
 typedef struct PointXY  { double x; double y; } PointXY;
 typedef struct LineCoef { double a; double b; double c; } LineCoef;
@@ -88,7 +96,8 @@ typedef struct EllipsoidParam {
 /* ==== Matrix and vector storage ==== */
 /* Allocates a rows x cols working matrix: a table of rows pointers into one contiguous row-major
  * block (m[0] is the flat array; contents undefined). Returns NULL when either allocation fails,
- * leaving nothing allocated, and NULL without allocating when rows or cols is 0 or below. */
+ * leaving nothing allocated, and NULL without allocating when rows or cols is 0 or below or the
+ * block's size in bytes does not fit in a size_t. */
 FITLIB_API double **AllocMatrix(int rows, int cols);
 /* Releases a matrix from AllocMatrix (block, then table); NULL does nothing. */
 FITLIB_API void     FreeMatrix(double **m);
@@ -138,18 +147,22 @@ FITLIB_API void     SortWithIndex(int n, double *values, int *index);
  * FITLIB_NO_CONVERGENCE from the eigen solver with out untouched. */
 FITLIB_API int      SolveLineWeighted(int count, const double *weights, const double *points, LineCoef *out);
 /* Orthogonal least-squares line through count >= 2 points: method 0 plain, method 1 robust (up to 20
- * Tukey-biweight passes with cut-off tuning x 1.4826 x the median residual, tuning > 0). out gets
- * a x + b y + c = 0 with a^2 + b^2 = 1. Returns FITLIB_OK; FITLIB_BAD_ARGUMENT with nothing
- * allocated and out untouched; or FITLIB_NO_MEMORY, FITLIB_NO_CONVERGENCE, FITLIB_WEIGHTS_FAILED
- * with out possibly holding intermediate values. */
+ * Tukey-biweight passes with cut-off tuning x 1.4826 x the median residual, tuning > 0; a NaN
+ * tuning passes the check and ends in FITLIB_WEIGHTS_FAILED when there are more than 2 points).
+ * out gets a x + b y + c = 0 with a^2 + b^2 = 1, the normal's sign as the eigen solver gives it
+ * (the diagonal y = x gives (sqrt(1/2), -sqrt(1/2), 0)). Returns FITLIB_OK; FITLIB_BAD_ARGUMENT
+ * with nothing allocated and out untouched; or FITLIB_NO_MEMORY (also for count above INT_MAX / 2),
+ * FITLIB_NO_CONVERGENCE, FITLIB_WEIGHTS_FAILED with out possibly holding intermediate values. */
 FITLIB_API int      FitLine2D(int count, const double *points, unsigned int method, double tuning, LineCoef *out);
 
 /* ==== LU factorisation, square solver and line intersection ==== */
 /* Factorises the n x n row-major matrix a in place with scaled partial pivoting; rows are not
  * moved: perm[j] is the row at elimination position j, holding L's multipliers left of column j and
- * U from column j on. *det gets the determinant. Returns FITLIB_OK, FITLIB_NO_MEMORY (det not
- * written; also for n below 1), or FITLIB_SINGULAR (det 0, a partly factorised) for a zero row,
- * a zero pivot or a determinant that underflows to 0. */
+ * U from column j on. A column's first candidate is taken unless a later one is strictly larger
+ * (relative to its row's largest element), so ties keep the earlier row and a column of NaNs still
+ * picks one. *det gets the determinant. Returns FITLIB_OK, FITLIB_NO_MEMORY (det not written; also
+ * for n below 1), or FITLIB_SINGULAR (det 0, a partly factorised) for a zero row, a zero pivot or a
+ * determinant that underflows to 0. */
 FITLIB_API int      FactorLU(int n, double *a, int *perm, double *det);
 /* Solves the n x n system matrix x = rhs (both read only) by LU factorisation of a copy; x must not
  * overlap them. Returns FITLIB_OK, FITLIB_NO_MEMORY (also for n below 1) or FITLIB_SINGULAR; x is
@@ -200,11 +213,12 @@ FITLIB_API void TransposeToColumns(int rows, int cols, const double *a, double *
  * minimum count; running out of them is not a failure. */
 
 /* Algebraic circle fit, at least 3 points. Returns FITLIB_OK; FITLIB_BAD_ARGUMENT also for collinear
- * or coincident points; FITLIB_WEIGHTS_FAILED from the robust solve. out written only on success. */
+ * or coincident points; FITLIB_WEIGHTS_FAILED from the robust solve (which reports a lack of memory
+ * in its weighting or inner solve so too). out written only on success. */
 FITLIB_API int  FitCircle2D(int count, const double *points, unsigned int method, double tuning, CircleParam *out);
 /* Fit of y = a x^2 + b x + c, at least 3 points. Returns FITLIB_OK; FITLIB_BAD_ARGUMENT also for
- * fewer than three distinct x; FITLIB_WEIGHTS_FAILED from the robust solve. out written only on
- * success. */
+ * fewer than three distinct x; FITLIB_WEIGHTS_FAILED from the robust solve, as for FitCircle2D. out
+ * written only on success. */
 FITLIB_API int  FitParabola2D(int count, const double *points, unsigned int method, double tuning, ParabolaCoef *out);
 /* Orthogonal 3-D line fit, at least 2 points: the weighted centroid and the unit direction of
  * greatest spread. Passes on FITLIB_NO_CONVERGENCE and FITLIB_WEIGHTS_FAILED; after a failure out
@@ -293,18 +307,44 @@ FITLIB_API int    InvertMatrix(int n, const double *a, double *b);
 FITLIB_API int    FactorCholesky(int n, const double *a, double *u);
 
 /* ==== Vector routines and sample statistics ==== */
+/* Returns the sum of p[i] q[i] over i = 0 .. n-1, in that order; 0 for n of 0 or below. */
 FITLIB_API double DotProduct(int n, const double *p, const double *q);
+/* Returns the Euclidean length sqrt(DotProduct(n, p, p)). */
 FITLIB_API double VectorNorm(int n, const double *p);
+/* c = a x b for 3-vectors (c may be a or b). */
 FITLIB_API void   CrossProduct3(const double *a, const double *b, double *c);
+/* *angle = the angle between p and q in [0, pi]. Returns FITLIB_OK, or FITLIB_DEGENERATE with angle
+ * untouched when either vector is no longer than 1e-9. */
 FITLIB_API int    AngleBetweenVectors(int n, const double *p, const double *q, double *angle);
+/* Returns p.q / (|p| |q|), or 0 when |p| |q| is below 1e-9. */
 FITLIB_API double CosineSimilarity(int n, const double *p, const double *q);
+/* Divides v by its length in place. Returns FITLIB_OK, or FITLIB_DEGENERATE with v unchanged when
+ * the length is no greater than 1e-9. */
 FITLIB_API int    NormalizeVector(int n, double *v);
+/* r[i] = dot product of seq with seq rotated by i, for i = 0 .. lags-1. Returns FITLIB_OK,
+ * FITLIB_DEGENERATE unless n > 0 and 0 < lags <= n, or FITLIB_NO_MEMORY; r is untouched on
+ * failure. */
 FITLIB_API int    CircularAutocorrelation(int n, const double *seq, int lags, double *r);
+/* As CircularAutocorrelation, each lag divided by the product of the norms of the two windows (0
+ * where that product is below 1e-9), so lag 0 of a non-zero sequence is 1. */
 FITLIB_API int    NormalizedCircularAutocorrelation(int n, const double *seq, int lags, double *r);
+/* Slides pattern (m values) along seq (n values) and reports the offset 0 .. n-m with the highest
+ * normalised correlation score (0 for a window or pattern of norm product below 1e-9); the first of
+ * equal maxima wins, and offset 0 with score 0 when no score is positive. Returns FITLIB_OK, or
+ * FITLIB_DEGENERATE with offset and score untouched when n < m. */
 FITLIB_API int    BestCorrelationOffset(int n, const double *seq, int m, const double *pattern, int *offset, double *score);
+/* Mean, population variance (divided by n) and standard deviation of n values. Returns FITLIB_OK,
+ * or FITLIB_DEGENERATE with the outputs untouched when n < 2. */
 FITLIB_API int    MeanVarianceStd(int n, const double *values, double *mean, double *variance, double *deviation);
+/* Returns the median of n ints (the mean of the two middle ones for an even n, added in 64 bits so
+ * nothing overflows), reordering values in place when n is above 2. Returns NaN, reading nothing,
+ * for n of 0 or below. */
 FITLIB_API double MedianInt(int n, int *values);
+/* *threshold = the midpoint between the two sorted neighbours that split the n values into the two
+ * classes of greatest between-class variance (Otsu's criterion). Returns FITLIB_OK;
+ * FITLIB_DEGENERATE for n below 2 or a null pointer, or FITLIB_NO_MEMORY, threshold untouched. */
 FITLIB_API int    SplitThreshold(int n, const double *values, double *threshold);
+/* qsort comparison of two doubles: -1 when the first is smaller, 1 when the second is, else 0. */
 FITLIB_API int    CompareDoubles(const void *p, const void *q);
 
 /* ==== Conic and ellipse fits ==== */
