@@ -556,11 +556,12 @@ FITLIB_API int    NearestPointOnEllipse2D(double cx, double cy, double sa, doubl
                                double *outX, double *outY, double *outDistance);
 
 /* ==== Singular value decomposition and its uses ==== */
-/* A = U diag(w) Vt for the rows x cols matrix a (row-major, read only, rows >= cols): u (rows x cols)
- * gets the left singular vectors as columns, w (cols) the singular values descending and
- * non-negative, vt (cols x cols) the right ones as rows. Any output may be NULL (all NULL: FITLIB_OK
- * at once). Returns FITLIB_OK, FITLIB_NO_MEMORY, or FITLIB_SVD_FAILED for rows < cols, cols < 1 or
- * a value not converged in 30 passes (the outputs then hold unusable partial values). */
+/* A = U diag(w) Vt for the rows x cols matrix a (row-major, read only, rows >= cols, entries of any
+ * finite size) by Golub-Reinsch: u (rows x cols) gets the left singular vectors as columns, w (cols)
+ * the singular values descending and non-negative, vt (cols x cols) the right ones as rows. Any
+ * output may be NULL (all NULL: FITLIB_OK at once). Returns FITLIB_OK, FITLIB_NO_MEMORY, or
+ * FITLIB_SVD_FAILED for rows < cols, cols < 1 or a value not converged in 30 passes (the outputs
+ * then hold unusable partial values; a non-finite entry ends so or with non-finite values). */
 FITLIB_API int    SvdDecompose(int rows, int cols, const double *a, double *u, double *w, double *vt);
 /* The minimum-norm least-squares solution x (cols) of a x = b (a rows x cols, b rows), dropping
  * singular values below rows x 2^-52 relative to the largest; a wide system is padded with zero rows,
