@@ -8,6 +8,10 @@
 // within the angular window; otherwise the row's first maximum is exactly what the visit would take.
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "detect/hough.h"
 
 namespace {
@@ -17,17 +21,52 @@ struct RowMaximum {
     int32_t iRho;    // first rho holding iVotes
 };
 
+// The largest count of a row and the first rho holding it.
+template <typename Count>
+RowMaximum RowMax(const Count *row, int32_t iRhoMax) {
+    Count best = 0;
+    for (int32_t rho = 0; rho < iRhoMax; ++rho) best = row[rho] > best ? row[rho] : best;
+    if (best == 0) return RowMaximum{0, 0};
+    int32_t rho = 0;
+    while (row[rho] != best) ++rho;
+    return RowMaximum{static_cast<int32_t>(best), rho};
+}
+
+#if defined(__SSE2__)
+// The 16-bit rows, eight cells at a time. SSE2 compares only signed 16-bit values, so the counts are
+// shifted by 0x8000 first, which keeps their order.
+template <>
+RowMaximum RowMax<uint16_t>(const uint16_t *row, int32_t iRhoMax) {
+    const __m128i bias = _mm_set1_epi16(static_cast<short>(0x8000));
+    __m128i acc = bias;
+    int32_t rho = 0;
+    for (; rho + 8 <= iRhoMax; rho += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(row + rho));
+        acc = _mm_max_epi16(acc, _mm_xor_si128(v, bias));
+    }
+    acc = _mm_max_epi16(acc, _mm_shuffle_epi32(acc, _MM_SHUFFLE(1, 0, 3, 2)));
+    acc = _mm_max_epi16(acc, _mm_shuffle_epi32(acc, _MM_SHUFFLE(2, 3, 0, 1)));
+    acc = _mm_max_epi16(acc, _mm_shufflelo_epi16(acc, _MM_SHUFFLE(2, 3, 0, 1)));
+    uint16_t best = static_cast<uint16_t>(_mm_extract_epi16(acc, 0) ^ 0x8000);
+    for (; rho < iRhoMax; ++rho) best = row[rho] > best ? row[rho] : best;
+    if (best == 0) return RowMaximum{0, 0};
+    const __m128i wanted = _mm_set1_epi16(static_cast<short>(best));
+    rho = 0;
+    for (; rho + 8 <= iRhoMax; rho += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(row + rho));
+        const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(v, wanted));
+        if (mask != 0) return RowMaximum{best, rho + __builtin_ctz(static_cast<unsigned>(mask)) / 2};
+    }
+    while (row[rho] != best) ++rho;
+    return RowMaximum{best, rho};
+}
+#endif
+
 template <typename Count>
 std::vector<RowMaximum> FindRowMaxima(const Count *cells, int32_t iRhoMax) {
-    std::vector<RowMaximum> maxima(HOUGH_ANGLES, RowMaximum{0, 0});
+    std::vector<RowMaximum> maxima(HOUGH_ANGLES);
     for (int32_t theta = 0; theta < HOUGH_ANGLES; ++theta) {
-        const Count *row = cells + static_cast<size_t>(theta) * iRhoMax;
-        Count best = 0;
-        for (int32_t rho = 0; rho < iRhoMax; ++rho) best = row[rho] > best ? row[rho] : best;
-        if (best == 0) continue;
-        int32_t rho = 0;
-        while (row[rho] != best) ++rho;
-        maxima[theta] = RowMaximum{static_cast<int32_t>(best), rho};
+        maxima[theta] = RowMax(cells + static_cast<size_t>(theta) * iRhoMax, iRhoMax);
     }
     return maxima;
 }

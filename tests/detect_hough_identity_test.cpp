@@ -210,4 +210,45 @@ TEST(HoughIdentity, RenderedCards) {
     }
 }
 
+TEST(HoughIdentity, ManyRandomFramesAndSideCounts) {
+    // Frame sizes, pixel counts and side counts drawn at random, with a share of the pixels on the
+    // first row and column, where distances at many angles are exact integers or land near a half.
+    std::mt19937 rng(2024);
+    for (int trial = 0; trial < 40; ++trial) {
+        const int32_t w = std::uniform_int_distribution<int32_t>(2, 140)(rng);
+        const int32_t h = std::uniform_int_distribution<int32_t>(2, 110)(rng);
+        const int count = std::uniform_int_distribution<int>(1, 900)(rng);
+        const int32_t lineNum = std::uniform_int_distribution<int32_t>(1, 12)(rng);
+        std::vector<PixelPoint> pixels = RandomPixels(w, h, count, static_cast<unsigned>(trial + 100));
+        for (int k = 0; k < count / 4; ++k) {
+            pixels[static_cast<size_t>(std::uniform_int_distribution<int>(0, count - 1)(rng))] =
+                (k % 2 == 0) ? PixelPoint{std::uniform_int_distribution<int32_t>(0, w - 1)(rng), 0}
+                             : PixelPoint{0, std::uniform_int_distribution<int32_t>(0, h - 1)(rng)};
+        }
+        SCOPED_TRACE("trial " + std::to_string(trial) + ": " + std::to_string(w) + "x" + std::to_string(h) +
+                     ", " + std::to_string(count) + " pixels, " + std::to_string(lineNum) + " sides");
+        ExpectSameAsLiteral(w, h, pixels, lineNum);
+    }
+}
+
+TEST(HoughIdentity, CameraSizedFrames) {
+    // Rendered cards at the camera's size, where the table has 288,000 cells, and more peaks than the
+    // four sides so that the search also runs among the clutter.
+    for (unsigned seed = 1; seed <= 2; ++seed) {
+        for (int clutter : {0, 30}) {
+            SCOPED_TRACE("seed " + std::to_string(seed) + ", clutter " + std::to_string(clutter));
+            const std::vector<PixelPoint> pixels = RenderedCard(640, 480, seed, clutter);
+            ASSERT_GT(pixels.size(), 500u);
+            ExpectSameAsLiteral(640, 480, pixels, 10);
+        }
+    }
+}
+
+TEST(HoughIdentity, MoreThanSixteenBitsOfPixels) {
+    // From 65,536 pixels on, the counts need the wide table; a small frame keeps the literal form quick.
+    std::vector<PixelPoint> pixels = RandomPixels(60, 45, 66000, 77);
+    for (int32_t x = 0; x < 60; ++x) pixels.push_back(PixelPoint{x, 0});
+    ExpectSameAsLiteral(60, 45, pixels, 6);
+}
+
 }  // namespace

@@ -119,6 +119,28 @@ TEST(HoughVotes, MatchABruteForceCountIncludingFarAndExtremePixels) {
     EXPECT_EQ(TableCounts(table), want);
 }
 
+TEST(HoughVotes, EveryPixelNearTheOriginInEveryDirection) {
+    // Near the origin the angles at which a pixel can vote span most of the circle and the distances
+    // pass close to -0.5 and 0; every pixel within 40 of the origin, negative coordinates included,
+    // must be counted exactly as the plain expression counts it.
+    const int32_t iRhoMax = HoughRhoMax(48, 36);
+    std::vector<PixelPoint> pixels;
+    for (int32_t y = -40; y <= 40; ++y) {
+        for (int32_t x = -40; x <= 40; ++x) pixels.push_back(PixelPoint{x, y});
+    }
+    HoughAngles angles;
+    ComputeHoughAngles(&angles);
+    HoughCountTable table;
+    VoteHoughCounts(angles, iRhoMax, pixels, &table);
+    EXPECT_EQ(TableCounts(table), BruteForceCounts(iRhoMax, pixels));
+    // One pixel at a time, so that a single missed vote cannot hide among the others.
+    for (const PixelPoint &p : pixels) {
+        if (std::abs(p.x) > 6 || std::abs(p.y) > 6) continue;
+        VoteHoughCounts(angles, iRhoMax, {p}, &table);
+        ASSERT_EQ(TableCounts(table), BruteForceCounts(iRhoMax, {p})) << "pixel " << p.x << ", " << p.y;
+    }
+}
+
 TEST(HoughVotes, DistanceEqualToTheRangeGivesNoVote) {
     // 60 x 80 has a diagonal of exactly 100: at theta 0 the pixel (100, 0) lies at rho 100 = iRhoMax,
     // outside the table, and (99, 0) at rho 99, the last bin.
@@ -243,8 +265,21 @@ std::vector<LineListEntry> SentinelSides() {
     return sides;
 }
 
-bool SameBytes(const std::vector<LineListEntry> &a, const std::vector<LineListEntry> &b) {
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(LineListEntry)) == 0;
+// Field by field, every double to the bit (the record's padding bytes are not part of its value).
+bool SameSides(const std::vector<LineListEntry> &a, const std::vector<LineListEntry> &b) {
+    if (a.size() != b.size()) return false;
+    for (size_t k = 0; k < a.size(); ++k) {
+        const LineListEntry &x = a[k], &y = b[k];
+        const double dx[] = {x.dAngle,   x.tpCenter.x, x.tpCenter.y, x.tpCoef.a, x.tpCoef.b,
+                             x.tpCoef.c, x.tpStart.x,  x.tpStart.y,  x.tpEnd.x,  x.tpEnd.y};
+        const double dy[] = {y.dAngle,   y.tpCenter.x, y.tpCenter.y, y.tpCoef.a, y.tpCoef.b,
+                             y.tpCoef.c, y.tpStart.x,  y.tpStart.y,  y.tpEnd.x,  y.tpEnd.y};
+        if (x.iVotes != y.iVotes || x.iTheta != y.iTheta || x.iRho != y.iRho ||
+            std::memcmp(dx, dy, sizeof(dx)) != 0) {
+            return false;
+        }
+    }
+    return true;
 }
 
 TEST(DetectPolygonLinesResult, TooFewPeaksOrNoSidesWanted) {
@@ -281,7 +316,7 @@ TEST(DetectPolygonLinesResult, TooFewPeaksOrNoSidesWanted) {
         if (c.emptied) {
             EXPECT_TRUE(tvLineList.empty());
         } else {
-            EXPECT_TRUE(SameBytes(tvLineList, SentinelSides()));
+            EXPECT_TRUE(SameSides(tvLineList, SentinelSides()));
         }
     }
     tvLineList.clear();

@@ -47,8 +47,21 @@ std::vector<LineListEntry> SentinelSides() {
     return sides;
 }
 
-bool SameBytes(const std::vector<LineListEntry> &a, const std::vector<LineListEntry> &b) {
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(LineListEntry)) == 0;
+// Field by field, every double to the bit (the record's padding bytes are not part of its value).
+bool SameSides(const std::vector<LineListEntry> &a, const std::vector<LineListEntry> &b) {
+    if (a.size() != b.size()) return false;
+    for (size_t k = 0; k < a.size(); ++k) {
+        const LineListEntry &x = a[k], &y = b[k];
+        const double dx[] = {x.dAngle,   x.tpCenter.x, x.tpCenter.y, x.tpCoef.a, x.tpCoef.b,
+                             x.tpCoef.c, x.tpStart.x,  x.tpStart.y,  x.tpEnd.x,  x.tpEnd.y};
+        const double dy[] = {y.dAngle,   y.tpCenter.x, y.tpCenter.y, y.tpCoef.a, y.tpCoef.b,
+                             y.tpCoef.c, y.tpStart.x,  y.tpStart.y,  y.tpEnd.x,  y.tpEnd.y};
+        if (x.iVotes != y.iVotes || x.iTheta != y.iTheta || x.iRho != y.iRho ||
+            std::memcmp(dx, dy, sizeof(dx)) != 0) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool SameBits(const PointXY &a, const PointXY &b) {
@@ -175,7 +188,7 @@ TEST(PolygonSides, FailuresLeaveTheLastResultInPlace) {
         EXPECT_EQ(peaks.back().iVotes == 1, c.oneVoteCell);
         tvLineList = SentinelSides();
         EXPECT_EQ(DetectPolygonLines(100, 100, c.pixels, c.iLineNum), DETECT_FAILED);
-        EXPECT_TRUE(SameBytes(tvLineList, SentinelSides()));
+        EXPECT_TRUE(SameSides(tvLineList, SentinelSides()));
     }
     tvLineList.clear();
 }
@@ -189,7 +202,7 @@ TEST(PolygonSides, FittingLibraryOutOfMemoryFailsTheDetection) {
             tvLineList = SentinelSides();
             return static_cast<int>(DetectPolygonLines(100, 100, pixels, 4));
         },
-        DETECT_FAILED, [] { EXPECT_TRUE(SameBytes(tvLineList, SentinelSides())); });
+        DETECT_FAILED, [] { EXPECT_TRUE(SameSides(tvLineList, SentinelSides())); });
     EXPECT_GT(allocations, 8) << "the fits and the eight intersections allocate";
     tvLineList.clear();
 }

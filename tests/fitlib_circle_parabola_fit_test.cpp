@@ -104,6 +104,52 @@ TEST(FitCircle2D, GrossOutlierIsIgnoredOnlyByTheRobustMethod) {
     EXPECT_NEAR(robust.r, 5.0, 1e-8);
 }
 
+TEST(FitCircle2D, PlainFitAgreesWithOpenCvOnTheAlgebraicSystem) {
+    // Method 0 minimises the algebraic residuals x^2 + y^2 - A x - B y - C. A shift of the
+    // points leaves those residuals as they are and a scaling multiplies them all by one factor,
+    // so the fit in the normalised frame is the SVD solve of the same system in the caller's
+    // coordinates.
+    const int count = 80;
+    const std::vector<double> pts = SampleCircle(30, -12, 7, 1.5 * kPi, count, 0.3, 13);
+    cv::Mat A(count, 3, CV_64F), B(count, 1, CV_64F), X;
+    for (int i = 0; i < count; ++i) {
+        const double x = pts[2 * i], y = pts[2 * i + 1];
+        A.at<double>(i, 0) = x;
+        A.at<double>(i, 1) = y;
+        A.at<double>(i, 2) = 1.0;
+        B.at<double>(i) = x * x + y * y;
+    }
+    ASSERT_TRUE(cv::solve(A, B, X, cv::DECOMP_SVD));
+    const double cx = X.at<double>(0) / 2, cy = X.at<double>(1) / 2;
+    CircleParam out;
+    ASSERT_EQ(FitCircle2D(count, pts.data(), 0, 0.0, &out), FITLIB_OK);
+    EXPECT_NEAR(out.cx, cx, 1e-9);
+    EXPECT_NEAR(out.cy, cy, 1e-9);
+    EXPECT_NEAR(out.r, std::sqrt(X.at<double>(2) + cx * cx + cy * cy), 1e-9);
+}
+
+TEST(FitCircleAndParabola, FirstWeightingThatSettlesReturnsThePlainFit) {
+    // With a huge cut-off every weight stays within 2 % of 1: the reweighting solver stops at its
+    // first pass without a correction, and both methods give the same bits.
+    const std::vector<double> circle = SampleCircle(1, -1, 4, 2 * kPi, 30, 0.1, 17);
+    CircleParam plainCircle, robustCircle;
+    ASSERT_EQ(FitCircle2D(30, circle.data(), 0, 0.0, &plainCircle), FITLIB_OK);
+    ASSERT_EQ(FitCircle2D(30, circle.data(), 1, 1e4, &robustCircle), FITLIB_OK);
+    EXPECT_EQ(plainCircle.cx, robustCircle.cx);
+    EXPECT_EQ(plainCircle.cy, robustCircle.cy);
+    EXPECT_EQ(plainCircle.r, robustCircle.r);
+    const std::vector<double> parabola = SampleParabola(0.5, 1, -2, -3, 0.2, 30, 0.1, 19);
+    ParabolaCoef plainParabola, robustParabola;
+    ASSERT_EQ(FitParabola2D(30, parabola.data(), 0, 0.0, &plainParabola), FITLIB_OK);
+    ASSERT_EQ(FitParabola2D(30, parabola.data(), 1, 1e4, &robustParabola), FITLIB_OK);
+    EXPECT_EQ(plainParabola.a, robustParabola.a);
+    EXPECT_EQ(plainParabola.b, robustParabola.b);
+    EXPECT_EQ(plainParabola.c, robustParabola.c);
+    // A realistic cut-off does move the noisy fit.
+    ASSERT_EQ(FitCircle2D(30, circle.data(), 1, 2.5, &robustCircle), FITLIB_OK);
+    EXPECT_NE(plainCircle.r, robustCircle.r);
+}
+
 TEST(FitCircle2D, MinimumCountSkipsTheRobustPass) {
     // Three points determine the circle (centre (1, 1), radius 5). With the minimum count a NaN
     // tuning (which passes the check) is never used; one point more and the robust pass runs,

@@ -279,6 +279,64 @@ TEST(SolveLine3DWeighted, ZeroWeightsRemovePoints) {
     EXPECT_NEAR(plane.d, 0.0, 1e-12);
 }
 
+TEST(SolveLine3DWeighted, WeightedSolversAgreeWithOpenCvEigenvectors) {
+    // The reference: OpenCV's symmetric eigen solver on the weighted scatter matrix about the
+    // weighted centroid, both built here from their definitions.
+    std::mt19937 rng(59);
+    std::uniform_real_distribution<double> weight(0.0, 2.0);
+    const std::vector<double> pts = SamplePlane({2, -1, 4}, {1, 0.5, 0}, {0, 1, 2}, 3, 50, 0.3, 61);
+    std::vector<double> weights(50);
+    for (double &w : weights) w = weight(rng);
+    double total = 0, mean[3] = {0, 0, 0};
+    for (int i = 0; i < 50; ++i) {
+        total += weights[i];
+        for (int k = 0; k < 3; ++k) mean[k] += weights[i] * pts[3 * i + k];
+    }
+    for (double &m : mean) m /= total;
+    cv::Mat scatter = cv::Mat::zeros(3, 3, CV_64F), values, vectors;
+    for (int i = 0; i < 50; ++i)
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                scatter.at<double>(r, c) +=
+                    weights[i] * (pts[3 * i + r] - mean[r]) * (pts[3 * i + c] - mean[c]);
+    ASSERT_TRUE(cv::eigen(scatter, values, vectors));  // rows, largest eigenvalue first
+    const Vec3 largest = {vectors.at<double>(0, 0), vectors.at<double>(0, 1), vectors.at<double>(0, 2)};
+    const Vec3 smallest = {vectors.at<double>(2, 0), vectors.at<double>(2, 1), vectors.at<double>(2, 2)};
+
+    Line3DParam line;
+    ASSERT_EQ(SolveLine3DWeighted(50, weights.data(), pts.data(), &line), FITLIB_OK);
+    EXPECT_NEAR(line.px, mean[0], 1e-12);
+    EXPECT_NEAR(line.py, mean[1], 1e-12);
+    EXPECT_NEAR(line.pz, mean[2], 1e-12);
+    EXPECT_NEAR(Length({line.dx, line.dy, line.dz}), 1.0, 1e-12);
+    EXPECT_NEAR(std::fabs(Dot({line.dx, line.dy, line.dz}, largest)), 1.0, 1e-12);
+
+    PlaneCoef plane;
+    ASSERT_EQ(SolvePlaneWeighted(50, weights.data(), pts.data(), &plane), FITLIB_OK);
+    const Vec3 normal = {plane.a, plane.b, plane.c};
+    EXPECT_NEAR(Length(normal), 1.0, 1e-12);
+    EXPECT_NEAR(std::fabs(Dot(normal, smallest)), 1.0, 1e-12);
+    EXPECT_NEAR(Dot(normal, {mean[0], mean[1], mean[2]}) + plane.d, 0.0, 1e-12);
+}
+
+TEST(FitLine3DAndPlane, FirstWeightingThatSettlesReturnsThePlainFit) {
+    // With a huge cut-off every weight stays within 2 % of 1: the first weighting reports
+    // convergence and no second solve takes place, so both methods give the same bits.
+    const std::vector<double> linePts = SampleLine({1, 2, 3}, {1, -1, 2}, 3, 40, 0.2, 67);
+    const std::vector<double> planePts = SamplePlane({1, 2, 3}, {1, 0, 0}, {0, 1, 1}, 3, 40, 0.2, 71);
+    Line3DParam plainLine, robustLine;
+    ASSERT_EQ(FitLine3D(40, linePts.data(), 0, 0.0, &plainLine), FITLIB_OK);
+    ASSERT_EQ(FitLine3D(40, linePts.data(), 1, 1e4, &robustLine), FITLIB_OK);
+    EXPECT_EQ(0, std::memcmp(&plainLine, &robustLine, sizeof(Line3DParam)));
+    PlaneCoef plainPlane, robustPlane;
+    ASSERT_EQ(FitPlane3D(40, planePts.data(), 0, 0.0, &plainPlane), FITLIB_OK);
+    ASSERT_EQ(FitPlane3D(40, planePts.data(), 1, 1e4, &robustPlane), FITLIB_OK);
+    EXPECT_EQ(0, std::memcmp(&plainPlane, &robustPlane, sizeof(PlaneCoef)));
+    // A realistic cut-off moves the weights of noisy points and with them the fit.
+    ASSERT_EQ(FitPlane3D(40, planePts.data(), 1, 2.5, &robustPlane), FITLIB_OK);
+    EXPECT_NE(0, std::memcmp(&plainPlane, &robustPlane, sizeof(PlaneCoef)));
+}
+
 TEST(FitLine3DAndPlane, AllocationFailures) {
     std::vector<double> linePts = SampleLine({1, 2, 3}, {1, 1, 0}, 3, 12, 0.0, 47);
     linePts[4] += 3.0;
@@ -295,6 +353,17 @@ TEST(FitLine3DAndPlane, AllocationFailures) {
                       [&] { return FitPlane3D(12, planePts.data(), method, 2.5, &plane); }, FITLIB_NO_MEMORY),
                   0);
     }
+    const std::vector<double> weights(12, 1.0);
+    Line3DParam line;
+    PlaneCoef plane;
+    EXPECT_GT(
+        SweepAllocationFailures(
+            [&] { return SolveLine3DWeighted(12, weights.data(), linePts.data(), &line); }, FITLIB_NO_MEMORY),
+        0);
+    EXPECT_GT(SweepAllocationFailures(
+                  [&] { return SolvePlaneWeighted(12, weights.data(), planePts.data(), &plane); },
+                  FITLIB_NO_MEMORY),
+              0);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // vectors, sizes of zero or below, and the release of the table when the block cannot be had.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <vector>
 
 #include "fitlib/fitlib.h"
@@ -73,6 +74,14 @@ TEST(StorageSizes, ZeroOrBelowAllocatesNothing) {
         EXPECT_EQ(AllocMatrix(c.rows, c.cols), nullptr);
         EXPECT_EQ(AllocWatchEnd(), 0);
     }
+}
+
+// rows x cols doubles beyond what a size in bytes can express: refused before the table is
+// taken, instead of a wrapped (far too small) block behind valid-looking row pointers.
+TEST(StorageSizes, BlockTooLargeToSizeGivesNullWithoutAllocating) {
+    AllocWatchBegin(0);
+    EXPECT_EQ(AllocMatrix(INT_MAX, INT_MAX), nullptr);
+    EXPECT_EQ(AllocWatchEnd(), 0);
 }
 
 TEST(StorageSizes, NonPositiveVectorLengthGivesNull) {

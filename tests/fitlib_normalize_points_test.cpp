@@ -62,6 +62,18 @@ TEST(NormalizePoints, WorkedCases) {
     }
 }
 
+// Only an exactly vanishing mean distance keeps scale 1: a tiny but real spread (whose squares
+// still do not underflow) is scaled up.
+TEST(NormalizePoints, TinySpreadIsStillScaled) {
+    const std::vector<double> in = {0, 0, 2e-150, 0};
+    std::vector<double> out(4), centre(2);
+    double scale = 0;
+    NormalizePoints(2, 2, in.data(), out.data(), centre.data(), &scale);
+    EXPECT_NEAR(scale / (kSqrt2 * 1e150), 1.0, 1e-15);
+    EXPECT_NEAR(out[0], -kSqrt2, 1e-15);
+    EXPECT_NEAR(out[2], kSqrt2, 1e-15);
+}
+
 TEST(NormalizePoints, OtherDimensionsWriteNothing) {
     const std::vector<double> in = {1, 2, 3, 4, 5, 6, 7, 8};
     for (int dim : {0, 4, -1}) {
