@@ -103,6 +103,20 @@ class RealWindows : public ::testing::Test {
     }
     std::string PolyregOut() { return apptest::ReadFile(dir.File("polyreg.out")); }
 
+    // Presses key in the window until polyreg has printed `text` (a key sent before the window takes
+    // keyboard input can be lost on a loaded machine); false when it never comes.
+    bool PressUntilPrinted(const std::string &window, const std::string &key, const std::string &text) {
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            Key(window, key);
+            const auto deadline = Clock::now() + std::chrono::seconds(3);
+            while (Clock::now() < deadline) {
+                if (PolyregOut().find(text) != std::string::npos) return true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        }
+        return false;
+    }
+
     apptest::TempDir dir;
     std::string display, runtimeDir;
     pid_t xvfb = -1, polyreg = -1;
@@ -135,7 +149,7 @@ TEST_F(RealWindows, BothWindowsAppearAndQuitKeyEndsTheProgram) {
     ASSERT_FALSE(camera.empty()) << "no CameraImage window";
     EXPECT_FALSE(WaitForWindow("CannyImage").empty()) << "no CannyImage window";
     Key(camera, "Q");  // capital: nothing
-    Key(camera, "q");
+    EXPECT_TRUE(PressUntilPrinted(camera, "q", "Program End"));
     EXPECT_EQ(WaitPolyreg(30), 0);
     EXPECT_EQ(
         Lines(PolyregOut()),
@@ -158,9 +172,9 @@ TEST_F(RealWindows, RecordingPlaysAtItsOwnRateAndItsEndEndsTheProgram) {
 }
 
 TEST_F(RealWindows, MeasuringKeysShowOutlinesMarkersAndCrosses) {
-    // Base pose for 3 s, then the moved card for 10 s, at 10 frames a second.
+    // Base pose for 5 s, then the moved card for 10 s, at 10 frames a second.
     const std::string video = dir.File("motion.mkv");
-    std::vector<QuadFrame> frames(30, Card(8, 1));
+    std::vector<QuadFrame> frames(50, Card(8, 1));
     frames.insert(frames.end(), 100, Card(18, 1.1, 20, -10));
     ASSERT_TRUE(apptest::WriteRecording(video, frames, 10.0));
 
@@ -171,7 +185,7 @@ TEST_F(RealWindows, MeasuringKeysShowOutlinesMarkersAndCrosses) {
     std::ostringstream expectedOut;
     images.tcImage = decoded[0].clone();
     ASSERT_EQ(RunFramePass(&images, kKeyBase, expectedOut), PassEnd::kShow);
-    images.tcImage = decoded[60].clone();
+    images.tcImage = decoded[80].clone();
     ASSERT_EQ(RunFramePass(&images, kKeyTarget, expectedOut), PassEnd::kShow);
     const cv::Mat expectedCamera = images.tcImage.clone();
     cv::Mat expectedCanny;
@@ -184,7 +198,7 @@ TEST_F(RealWindows, MeasuringKeysShowOutlinesMarkersAndCrosses) {
     StartPolyreg(video);
     const std::string camera = WaitForWindow("CameraImage");
     ASSERT_FALSE(camera.empty());
-    Key(camera, "m");  // the first frames are the base pose
+    ASSERT_TRUE(PressUntilPrinted(camera, "m", "Registered Base Position"));  // the first frames: base pose
     // Wait until the edge image of the target pose is on screen: on a loaded machine the playback
     // may lag behind the clock, so the time alone does not tell the pose.
     const std::string canny = WaitForWindow("CannyImage");
@@ -194,10 +208,10 @@ TEST_F(RealWindows, MeasuringKeysShowOutlinesMarkersAndCrosses) {
     do {
         cannyShot = Screenshot(canny, "canny.png");
     } while (ShareShownExactly(cannyShot, expectedCanny) < 0.999 && Clock::now() < deadline);
-    Key(camera, "t");
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    ASSERT_TRUE(PressUntilPrinted(camera, "t", "Scale : "));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     const cv::Mat cameraShot = Screenshot(camera, "camera.png");
-    Key(camera, "q");
+    EXPECT_TRUE(PressUntilPrinted(camera, "q", "Program End"));
     EXPECT_EQ(WaitPolyreg(30), 0);
 
     EXPECT_EQ(PolyregOut(), "Program Start\nVideo Opened  Video Path : " + video + "\n" + expectedOut.str() +
