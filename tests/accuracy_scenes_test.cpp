@@ -78,8 +78,7 @@ std::vector<SceneCase> Scenes() {
 
 struct Measured {
     double dx, dy, da, dsPercent;
-    int turnDeg;  // extra turn of the pairing: 0, or 180 when the lists start at opposite long sides of a
-                  // card
+    int turnDeg;  // the pairing's extra turn against the true motion, a multiple of 90 deg
     size_t allowed;
 };
 
@@ -117,23 +116,23 @@ TEST(AccuracyEndToEnd, ReportWithinBoundsOnEveryScene) {
 
         const Json &reports = truth["reports"];
         const Json &want = reports[NearestReport(reports, got)];
-        const Measured m = {
-            got.x - want["x"].Num(),
-            got.y - want["y"].Num(),
-            scene_test::AngleDiffDeg(got.angleDeg, want["angle_deg"].Num()),
-            100.0 * (got.scale / want["scale"].Num() - 1.0),
-            static_cast<int>(std::lround(90.0 * ((static_cast<int>(want["target_start"].Num()) -
-                                                  static_cast<int>(want["base_start"].Num()) + 4) %
-                                                 4))),
-            reports.items.size()};
+        // The pairing's extra turn against the true motion: 0, or 180 deg when the two lists of a card
+        // begin at opposite long sides.
+        const double extra =
+            scene_test::AngleDiffDeg(want["angle_deg"].Num(), truth["transform"]["rotation_deg"].Num());
+        const Measured m = {got.x - want["x"].Num(),
+                            got.y - want["y"].Num(),
+                            scene_test::AngleDiffDeg(got.angleDeg, want["angle_deg"].Num()),
+                            100.0 * (got.scale / want["scale"].Num() - 1.0),
+                            static_cast<int>(std::lround(extra / 90.0)) * 90,
+                            reports.items.size()};
         EXPECT_LE(std::fabs(m.dx), kMaxPositionErrorPx);
         EXPECT_LE(std::fabs(m.dy), kMaxPositionErrorPx);
         EXPECT_LE(std::fabs(m.da), kMaxAngleErrorDeg);
         EXPECT_LE(std::fabs(m.dsPercent), 100.0 * kMaxScaleError);
 
-        const std::string kind = m.allowed == 1
-                                     ? "single longest side"
-                                     : "equal long sides, turned " + std::to_string(m.turnDeg) + " deg";
+        const std::string kind = m.allowed == 1 ? "single longest side"
+                                                : "equal long sides, " + std::to_string(m.turnDeg) + " deg";
         ++pairings[kind];
         char row[256];
         std::snprintf(row, sizeof row, "| %-42s | %+6.2f | %+6.2f | %+6.3f | %+6.3f | %s |\n", c.name.c_str(),

@@ -212,6 +212,17 @@ double CrossShown(const cv::Mat &img, cv::Point2d centre) {
     return static_cast<double>(found) / total;
 }
 
+// The environment entry that lets a sanitized polyreg's leak checker pass over what the window
+// system's libraries keep until exit (D-Bus, fontconfig, Qt, GLib): they are not polyreg's to free.
+std::string ThirdPartyLeakSuppression(const scene_test::ScratchDir &dir) {
+    const std::string path = dir / "lsan.supp";
+    std::ofstream(path)
+        << "leak:libdbus-1.so\nleak:libfontconfig.so\nleak:libQt5\nleak:libglib-2.0.so\n"
+           "leak:libgobject-2.0.so\nleak:libgstreamer-1.0.so\nleak:libusb-1.0.so\nleak:libgphoto2\n";
+    const char *existing = std::getenv("LSAN_OPTIONS");
+    return "LSAN_OPTIONS=" + std::string(existing != nullptr ? existing : "") + ":suppressions=" + path;
+}
+
 TEST(WindowsUnderXvfb, OverlaysLieWhereTheTruthPutsThem) {
     for (const char *tool : {"Xvfb", "xdotool", "import"})
         if (!HaveProgram(tool))
@@ -241,8 +252,10 @@ TEST(WindowsUnderXvfb, OverlaysLieWhereTheTruthPutsThem) {
     ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
     const Session s{display.name(), &dir};
     const std::string outPath = dir / "polyreg.out";
-    const pid_t polyreg = Spawn({scene_test::PolyregExe(), "--video", video},
-                                {"DISPLAY=" + display.name(), "XDG_RUNTIME_DIR=" + dir / "xdg"}, outPath);
+    const pid_t polyreg =
+        Spawn({scene_test::PolyregExe(), "--video", video},
+              {"DISPLAY=" + display.name(), "XDG_RUNTIME_DIR=" + dir / "xdg", ThirdPartyLeakSuppression(dir)},
+              outPath);
     ASSERT_GT(polyreg, 0);
     struct Stopper {
         pid_t pid;
