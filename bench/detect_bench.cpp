@@ -126,7 +126,10 @@ EdgeInput RenderInput(int width, int height, int wanted, bool cluttered, unsigne
     std::mt19937 rng(seed);
     std::uniform_real_distribution<double> u(0.0, 1.0);
     const double cx = width * (0.45 + 0.1 * u(rng)), cy = height * (0.45 + 0.1 * u(rng));
-    const double halfW = std::clamp(wanted / 16.0, width * 0.1, width * 0.3), halfH = halfW * 0.63;
+    // A card whose outline gives a share of the edge pixels; the plain scenes need a large card to
+    // carry the print of the largest counts.
+    const double largest = cluttered ? 0.3 : 0.3 + 0.15 * std::min(1.0, wanted / (0.12 * width * height));
+    const double halfW = std::clamp(wanted / 16.0, width * 0.1, width * largest), halfH = halfW * 0.63;
     const double angle = 0.2 + 0.5 * u(rng);
     std::vector<cv::Point> card;
     const double sx[4] = {-1, 1, 1, -1}, sy[4] = {-1, -1, 1, 1};
@@ -148,12 +151,20 @@ EdgeInput RenderInput(int width, int height, int wanted, bool cluttered, unsigne
         cv::Mat strokes = grey.clone();
         for (int k = 0; k < 60; ++k) {
             const double x = u(rng) * width, y = u(rng) * height, a = u(rng) * 6.283185307179586;
-            const double length = 8 + u(rng) * (cluttered ? 120 : 40);
-            cv::line(strokes, cv::Point(static_cast<int>(x), static_cast<int>(y)),
-                     cv::Point(static_cast<int>(x + length * std::cos(a)),
-                               static_cast<int>(y + length * std::sin(a))),
-                     cv::Scalar(cluttered ? 20 + 200 * u(rng) : 30 + 60 * u(rng)),
-                     1 + static_cast<int>(u(rng) * 2));
+            if (cluttered) {
+                const double length = 8 + u(rng) * 120;
+                cv::line(strokes, cv::Point(static_cast<int>(x), static_cast<int>(y)),
+                         cv::Point(static_cast<int>(x + length * std::cos(a)),
+                                   static_cast<int>(y + length * std::sin(a))),
+                         cv::Scalar(20 + 200 * u(rng)), 1 + static_cast<int>(u(rng) * 2));
+            } else {
+                // Print: short words in a small font.
+                std::string word;
+                for (int c = 0; c < 3 + static_cast<int>(u(rng) * 6); ++c)
+                    word += static_cast<char>('A' + u(rng) * 26);
+                cv::putText(strokes, word, cv::Point(static_cast<int>(x), static_cast<int>(y)),
+                            cv::FONT_HERSHEY_PLAIN, 0.8 + u(rng), cv::Scalar(30 + 60 * u(rng)), 1);
+            }
         }
         if (cluttered) {
             grey = strokes;
