@@ -1,7 +1,8 @@
 // main.cpp - entry of the polyreg program.
 #include <iostream>
 
-int main() {
-    std::cout << "Program Start" << std::endl;
-    return 0;
+#include "app/program.h"
+
+int main(int argc, char **argv) {
+    return RunProgram(argc, argv, std::cout, std::cerr);
 }

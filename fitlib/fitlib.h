@@ -23,6 +23,8 @@
 #define FITLIB_VERSION_MAJOR 1
 #define FITLIB_VERSION_MINOR 0
 #define FITLIB_VERSION_PATCH 0
+/* The version as one number, major x 10000 + minor x 100 + patch, as GetFitlibVersion returns it. */
+#define FITLIB_VERSION (FITLIB_VERSION_MAJOR * 10000 + FITLIB_VERSION_MINOR * 100 + FITLIB_VERSION_PATCH)
 
 /* FITLIB_API marks the routines that a shared build of the library exports; everything else is
  * hidden. */
@@ -64,6 +66,12 @@ enum {
 /* Fit methods. */
 enum { FITLIB_METHOD_LEAST_SQUARES = 0, FITLIB_METHOD_ROBUST = 1 };
 
+/* ==== Version ==== */
+/* Returns the version of the library the program runs with, packed as FITLIB_VERSION, and writes
+ * its parts to major, minor and patch where they are not NULL. A program compiled against this
+ * header works with any library of the same major version. */
+FITLIB_API int GetFitlibVersion(int *major, int *minor, int *patch);
+
 /* ==== Records ==== */
 typedef struct PointXY  { double x; double y; } PointXY;
 typedef struct LineCoef { double a; double b; double c; } LineCoef;
@@ -88,7 +96,8 @@ typedef struct EllipsoidParam {
 /* ==== Matrix and vector storage ==== */
 /* Allocates a rows x cols working matrix: a table of rows pointers into one contiguous row-major
  * block (m[0] is the flat array; contents undefined). Returns NULL when either allocation fails,
- * leaving nothing allocated, and NULL without allocating when rows or cols is 0 or below. */
+ * leaving nothing allocated, and NULL without allocating when rows or cols is 0 or below or the
+ * block's size in bytes does not fit in a size_t. */
 FITLIB_API double **AllocMatrix(int rows, int cols);
 /* Releases a matrix from AllocMatrix (block, then table); NULL does nothing. */
 FITLIB_API void     FreeMatrix(double **m);
@@ -138,18 +147,22 @@ FITLIB_API void     SortWithIndex(int n, double *values, int *index);
  * FITLIB_NO_CONVERGENCE from the eigen solver with out untouched. */
 FITLIB_API int      SolveLineWeighted(int count, const double *weights, const double *points, LineCoef *out);
 /* Orthogonal least-squares line through count >= 2 points: method 0 plain, method 1 robust (up to 20
- * Tukey-biweight passes with cut-off tuning x 1.4826 x the median residual, tuning > 0). out gets
- * a x + b y + c = 0 with a^2 + b^2 = 1. Returns FITLIB_OK; FITLIB_BAD_ARGUMENT with nothing
- * allocated and out untouched; or FITLIB_NO_MEMORY, FITLIB_NO_CONVERGENCE, FITLIB_WEIGHTS_FAILED
- * with out possibly holding intermediate values. */
+ * Tukey-biweight passes with cut-off tuning x 1.4826 x the median residual, tuning > 0; a NaN
+ * tuning passes the check and ends in FITLIB_WEIGHTS_FAILED when there are more than 2 points).
+ * out gets a x + b y + c = 0 with a^2 + b^2 = 1, the normal's sign as the eigen solver gives it
+ * (the diagonal y = x gives (sqrt(1/2), -sqrt(1/2), 0)). Returns FITLIB_OK; FITLIB_BAD_ARGUMENT
+ * with nothing allocated and out untouched; or FITLIB_NO_MEMORY (also for count above INT_MAX / 2),
+ * FITLIB_NO_CONVERGENCE, FITLIB_WEIGHTS_FAILED with out possibly holding intermediate values. */
 FITLIB_API int      FitLine2D(int count, const double *points, unsigned int method, double tuning, LineCoef *out);
 
 /* ==== LU factorisation, square solver and line intersection ==== */
 /* Factorises the n x n row-major matrix a in place with scaled partial pivoting; rows are not
  * moved: perm[j] is the row at elimination position j, holding L's multipliers left of column j and
- * U from column j on. *det gets the determinant. Returns FITLIB_OK, FITLIB_NO_MEMORY (det not
- * written; also for n below 1), or FITLIB_SINGULAR (det 0, a partly factorised) for a zero row,
- * a zero pivot or a determinant that underflows to 0. */
+ * U from column j on. A column's first candidate is taken unless a later one is strictly larger
+ * (relative to its row's largest element), so ties keep the earlier row and a column of NaNs still
+ * picks one. *det gets the determinant. Returns FITLIB_OK, FITLIB_NO_MEMORY (det not written; also
+ * for n below 1), or FITLIB_SINGULAR (det 0, a partly factorised) for a zero row, a zero pivot or a
+ * determinant that underflows to 0. */
 FITLIB_API int      FactorLU(int n, double *a, int *perm, double *det);
 /* Solves the n x n system matrix x = rhs (both read only) by LU factorisation of a copy; x must not
  * overlap them. Returns FITLIB_OK, FITLIB_NO_MEMORY (also for n below 1) or FITLIB_SINGULAR; x is
@@ -200,11 +213,12 @@ FITLIB_API void TransposeToColumns(int rows, int cols, const double *a, double *
  * minimum count; running out of them is not a failure. */
 
 /* Algebraic circle fit, at least 3 points. Returns FITLIB_OK; FITLIB_BAD_ARGUMENT also for collinear
- * or coincident points; FITLIB_WEIGHTS_FAILED from the robust solve. out written only on success. */
+ * or coincident points; FITLIB_WEIGHTS_FAILED from the robust solve (which reports a lack of memory
+ * in its weighting or inner solve so too). out written only on success. */
 FITLIB_API int  FitCircle2D(int count, const double *points, unsigned int method, double tuning, CircleParam *out);
 /* Fit of y = a x^2 + b x + c, at least 3 points. Returns FITLIB_OK; FITLIB_BAD_ARGUMENT also for
- * fewer than three distinct x; FITLIB_WEIGHTS_FAILED from the robust solve. out written only on
- * success. */
+ * fewer than three distinct x; FITLIB_WEIGHTS_FAILED from the robust solve, as for FitCircle2D. out
+ * written only on success. */
 FITLIB_API int  FitParabola2D(int count, const double *points, unsigned int method, double tuning, ParabolaCoef *out);
 /* Orthogonal 3-D line fit, at least 2 points: the weighted centroid and the unit direction of
  * greatest spread. Passes on FITLIB_NO_CONVERGENCE and FITLIB_WEIGHTS_FAILED; after a failure out
@@ -250,35 +264,87 @@ FITLIB_API int  WeightedCentroid2D(int count, const double *weights, const doubl
 FITLIB_API int  WeightedCentroid3D(int count, const double *weights, const double *points, PointXYZ *out);
 
 /* ==== Dense matrix operations ==== */
+/* Matrices are flat row-major arrays; sizes of zero or below make the element-wise routines do
+ * nothing. Products sum over the inner index in increasing order from 0, write every element of
+ * their output, and their output must not overlap a factor. */
+
+/* c = a + b, element by element (c may be a or b). */
 FITLIB_API void   AddMatrix(int rows, int cols, const double *a, const double *b, double *c);
+/* c = a - b, element by element (c may be a or b). */
 FITLIB_API void   SubtractMatrix(int rows, int cols, const double *a, const double *b, double *c);
+/* b = x a, element by element (b may be a). */
 FITLIB_API void   ScaleMatrix(double x, int rows, int cols, const double *a, double *b);
+/* Sets the rows x cols doubles of a to 0. */
 FITLIB_API void   ZeroMatrix(int rows, int cols, double *a);
+/* a = x I, an n x n matrix. */
 FITLIB_API void   SetScaledIdentity(double x, int n, double *a);
+/* Returns the sum of the diagonal of the n x n matrix a; 0 for n of 0 or below. */
 FITLIB_API double MatrixTrace(int n, const double *a);
+/* r = p q (rP x cQ). Returns FITLIB_OK, or FITLIB_DEGENERATE with r untouched when cP != rQ. */
 FITLIB_API int    MultiplyMatrix(int rP, int cP, const double *p, int rQ, int cQ, const double *q, double *r);
+/* s = alpha p q + beta r (rP x cQ; r of that size too; s may be r). Returns FITLIB_OK, or
+ * FITLIB_DEGENERATE with s untouched when cP != rQ. */
 FITLIB_API int    MultiplyMatrixScaledAdd(double alpha, int rP, int cP, const double *p, int rQ, int cQ, const double *q,
                                double beta, const double *r, double *s);
+/* flag non-zero: r = p^T q (cP x cQ, needs rP == rQ); flag 0: r = p q^T (rP x rQ, needs
+ * cP == cQ). Returns FITLIB_OK, or FITLIB_DEGENERATE with r untouched on a size mismatch. */
 FITLIB_API int    MultiplyTransposed(int flag, int rP, int cP, const double *p, int rQ, int cQ, const double *q, double *r);
+/* flag non-zero: g = p^T p (cols x cols); flag 0: g = p p^T (rows x rows). */
 FITLIB_API void   GramMatrix(int flag, int rows, int cols, const double *p, double *g);
+/* Returns the determinant of the 3 x 3 matrix a and, when its magnitude exceeds 1e-9, writes the
+ * inverse (adjugate / determinant) to b (not overlapping a); otherwise b is left untouched. */
 FITLIB_API double Invert3x3(const double *a, double *b);
+/* *det = determinant of the n x n matrix a (read only) by LU factorisation of a copy; a singular
+ * matrix gives FITLIB_OK and 0. Returns FITLIB_NO_MEMORY (also for n below 1) with det untouched. */
 FITLIB_API int    Determinant(int n, const double *a, double *det);
+/* b = inverse of the n x n matrix a (read only; b must not overlap it). Returns FITLIB_OK,
+ * FITLIB_NO_MEMORY (also for n below 1) or FITLIB_SINGULAR, b untouched on failure. */
 FITLIB_API int    InvertMatrix(int n, const double *a, double *b);
+/* Upper-triangular u with a = u^T u for the symmetric n x n matrix a, of which only the upper
+ * triangle is read; u's strict lower triangle is set to 0. Returns FITLIB_OK, or
+ * FITLIB_NOT_POSITIVE_DEFINITE when a remaining pivot falls below 1e-11 (u then holds the rows
+ * completed before it). */
 FITLIB_API int    FactorCholesky(int n, const double *a, double *u);
 
 /* ==== Vector routines and sample statistics ==== */
+/* Returns the sum of p[i] q[i] over i = 0 .. n-1, in that order; 0 for n of 0 or below. */
 FITLIB_API double DotProduct(int n, const double *p, const double *q);
+/* Returns the Euclidean length sqrt(DotProduct(n, p, p)). */
 FITLIB_API double VectorNorm(int n, const double *p);
+/* c = a x b for 3-vectors (c may be a or b). */
 FITLIB_API void   CrossProduct3(const double *a, const double *b, double *c);
+/* *angle = the angle between p and q in [0, pi]. Returns FITLIB_OK, or FITLIB_DEGENERATE with angle
+ * untouched when either vector is no longer than 1e-9. */
 FITLIB_API int    AngleBetweenVectors(int n, const double *p, const double *q, double *angle);
+/* Returns p.q / (|p| |q|), or 0 when |p| |q| is below 1e-9. */
 FITLIB_API double CosineSimilarity(int n, const double *p, const double *q);
+/* Divides v by its length in place. Returns FITLIB_OK, or FITLIB_DEGENERATE with v unchanged when
+ * the length is no greater than 1e-9. */
 FITLIB_API int    NormalizeVector(int n, double *v);
+/* r[i] = dot product of seq with seq rotated by i, for i = 0 .. lags-1. Returns FITLIB_OK,
+ * FITLIB_DEGENERATE unless n > 0 and 0 < lags <= n, or FITLIB_NO_MEMORY; r is untouched on
+ * failure. */
 FITLIB_API int    CircularAutocorrelation(int n, const double *seq, int lags, double *r);
+/* As CircularAutocorrelation, each lag divided by the product of the norms of the two windows (0
+ * where that product is below 1e-9), so lag 0 of a non-zero sequence is 1. */
 FITLIB_API int    NormalizedCircularAutocorrelation(int n, const double *seq, int lags, double *r);
+/* Slides pattern (m values) along seq (n values) and reports the offset 0 .. n-m with the highest
+ * normalised correlation score (0 for a window or pattern of norm product below 1e-9); the first of
+ * equal maxima wins, and offset 0 with score 0 when no score is positive. Returns FITLIB_OK, or
+ * FITLIB_DEGENERATE with offset and score untouched when n < m. */
 FITLIB_API int    BestCorrelationOffset(int n, const double *seq, int m, const double *pattern, int *offset, double *score);
+/* Mean, population variance (divided by n) and standard deviation of n values. Returns FITLIB_OK,
+ * or FITLIB_DEGENERATE with the outputs untouched when n < 2. */
 FITLIB_API int    MeanVarianceStd(int n, const double *values, double *mean, double *variance, double *deviation);
+/* Returns the median of n ints (the mean of the two middle ones for an even n, added in 64 bits so
+ * nothing overflows), reordering values in place when n is above 2. Returns NaN, reading nothing,
+ * for n of 0 or below. */
 FITLIB_API double MedianInt(int n, int *values);
+/* *threshold = the midpoint between the two sorted neighbours that split the n values into the two
+ * classes of greatest between-class variance (Otsu's criterion). Returns FITLIB_OK;
+ * FITLIB_DEGENERATE for n below 2 or a null pointer, or FITLIB_NO_MEMORY, threshold untouched. */
 FITLIB_API int    SplitThreshold(int n, const double *values, double *threshold);
+/* qsort comparison of two doubles: -1 when the first is smaller, 1 when the second is, else 0. */
 FITLIB_API int    CompareDoubles(const void *p, const void *q);
 
 /* ==== Conic and ellipse fits ==== */
@@ -297,66 +363,174 @@ FITLIB_API int  SolveEllipsoidQuadricWeighted(int count, const double *weights, 
 FITLIB_API void QuadricResiduals(int count, const double *points, const QuadricCoef *quadric, double *out);
 
 /* ==== Plane geometry on records ==== */
+/* Angle in [0, pi/2] between the lines a x + b y + c = 0 (normals need not be unit). Returns FITLIB_OK,
+ * also for coincident lines (angle 0), or FITLIB_DEGENERATE with angle untouched for a normal
+ * shorter than 1e-14 or two distinct parallel lines (offsets differing by more than 1e-14). */
 FITLIB_API int    AngleBetweenLines2D(const LineCoef *line1, const LineCoef *line2, double *angle);
+/* Area of the triangle p1 p2 p3 (never negative). */
 FITLIB_API void   TriangleArea2D(const PointXY *p1, const PointXY *p2, const PointXY *p3, double *area);
+/* Signed area of the triangle p1 p2 p3: positive when the points turn counter-clockwise in a y-up
+ * frame, negative when clockwise, 0 when collinear. */
 FITLIB_API void   SignedTriangleArea2D(const PointXY *p1, const PointXY *p2, const PointXY *p3, double *area);
+/* The bisector, with unit normal, of the angle enclosed by the two lines' normals once the second is
+ * turned to agree with the first (non-negative dot product). Returns FITLIB_OK, or FITLIB_DEGENERATE
+ * with bisector untouched for a normal shorter than 1e-14. */
 FITLIB_API int    BisectLines2D(const LineCoef *line1, const LineCoef *line2, LineCoef *bisector);
+/* The midpoint of p1 and p2; mid may be p1 or p2. */
 FITLIB_API void   Midpoint2D(const PointXY *p1, const PointXY *p2, PointXY *mid);
+/* The circle through p1, p2, p3 (a 3 x 3 solve). Returns FITLIB_OK, or FITLIB_DEGENERATE with circle
+ * untouched for collinear (or coincident) points and when the solver cannot allocate. */
 FITLIB_API int    CircleFrom3Points2D(const PointXY *p1, const PointXY *p2, const PointXY *p3, CircleParam *circle);
+/* The circle with the segment p1 p2 as a diameter. */
 FITLIB_API void   CircleFromDiameter2D(const PointXY *p1, const PointXY *p2, CircleParam *circle);
+/* The circle point nearest to point and its distance |f - r| (f the distance from the centre); a point
+ * exactly at the centre gets the circle point at angle 0, centre + (r, 0), and distance r. Returns
+ * FITLIB_OK, or FITLIB_DEGENERATE with nothing written for a radius below 1e-14. */
 FITLIB_API int    NearestPointOnCircle2D(const PointXY *point, const CircleParam *circle, PointXY *nearest, double *distance);
+/* Distance |a x + b y + c| / sqrt(a^2 + b^2) from point to the line. Returns FITLIB_OK, or
+ * FITLIB_DEGENERATE with distance untouched for a normal shorter than 1e-14. */
 FITLIB_API int    PointLineDistance2D(const PointXY *point, const LineCoef *line, double *distance);
+/* Euclidean distance between p1 and p2. */
 FITLIB_API void   PointDistance2D(const PointXY *p1, const PointXY *p2, double *distance);
+/* The foot of the perpendicular from point onto the line (a 2 x 2 solve). Returns FITLIB_OK, or
+ * FITLIB_DEGENERATE with foot untouched for a normal shorter than 1e-14 and when the solver cannot
+ * allocate; foot may be point. */
 FITLIB_API int    FootOfPerpendicular2D(const PointXY *point, const LineCoef *line, PointXY *foot);
+/* The two meeting points of the line and the circle: foot F of the centre's perpendicular plus and
+ * minus the half chord along the line's direction (-b, a)/n, in this order; a line within 1e-14 of
+ * tangency gives two equal points. Returns FITLIB_OK, or FITLIB_DEGENERATE with nothing written for a
+ * normal or radius below 1e-14, a line that misses the circle, and when the solver cannot allocate. */
 FITLIB_API int    IntersectLineCircle2D(const LineCoef *line, const CircleParam *circle, PointXY *point1, PointXY *point2);
+/* The line through point along the direction angle (radians): (-sin, cos, c), unit normal. */
 FITLIB_API void   LineFromPointAngle2D(const PointXY *point, double angle, LineCoef *line);
+/* The line through p1 and p2 with unit normal (-dy, dx)/|d|, d = p2 - p1. Returns FITLIB_OK, or
+ * FITLIB_DEGENERATE with line untouched when |d| is below 1e-14. */
 FITLIB_API int    LineThroughPoints2D(const PointXY *p1, const PointXY *p2, LineCoef *line);
+/* The perpendicular bisector of p1 p2, normal d/|d| (d = p2 - p1). Returns FITLIB_OK, or
+ * FITLIB_DEGENERATE with line untouched when |d| is below 1e-14. */
 FITLIB_API int    PerpendicularBisector2D(const PointXY *p1, const PointXY *p2, LineCoef *line);
+/* The two tangents from point to the circle, each as a line through point with unit normal u and its
+ * touching point centre + r u; a point within 1e-14 of the circle gives two equal tangents. Returns
+ * FITLIB_OK, or FITLIB_DEGENERATE with nothing written for a radius below 1e-14, a point inside, and
+ * when the solver cannot allocate. */
 FITLIB_API int    TangentsFromPoint2D(const PointXY *point, const CircleParam *circle,
                            LineCoef *line1, PointXY *touch1, LineCoef *line2, PointXY *touch2);
+/* The line moved by the vector shift: (a, b, c - a sx - b sy), normal not rescaled; moved may be line.
+ * Returns FITLIB_OK, or FITLIB_DEGENERATE with moved untouched for a normal shorter than 1e-14. */
 FITLIB_API int    TranslateLine2D(const LineCoef *line, const PointXY *shift, LineCoef *moved);
+/* The line through point along direction, unit normal (dy, -dx)/|dir|. Returns FITLIB_OK, or
+ * FITLIB_DEGENERATE with line untouched for a direction shorter than 1e-14. */
 FITLIB_API int    LineThroughPointDirection2D(const PointXY *point, const PointXY *direction, LineCoef *line);
 
 /* ==== Angles, poses and scalar plane geometry ==== */
+/* a + b wrapped with range 0 (half range, limit L = pi/2 or 90) or non-zero (full, L = pi or 180), unit
+ * 0 radians or non-zero degrees: a is first wrapped into (-L, L], b and the sum into [-L, L]. Values
+ * far outside the range are reduced exactly first; an infinite angle gives NaN. */
 FITLIB_API double AddAngles(int range, int unit, double a, double b);
+/* x wrapped into (-L, L] by whole periods 2 L (range and unit as for AddAngles); far values are
+ * reduced exactly, an infinite one gives NaN. */
 FITLIB_API double WrapAngle(int range, int unit, double x);
+/* 1 when the directions a and b (radians) are at most tol apart along the shorter arc, else 0. */
 FITLIB_API int    AngleWithinTolerance(double a, double b, double tol);
+/* The pose (x, y, t) followed by the relative pose (dx, dy, dt): position R(t) (dx, dy) + (x, y), heading
+ * t + dt wrapped as AddAngles(1, 0, t, dt). */
 FITLIB_API void   ComposePose2D(double x, double y, double t, double dx, double dy, double dt, double *outX, double *outY, double *outT);
+/* The inverse pose: position -R(-t) (x, y), heading -t (not wrapped). */
 FITLIB_API void   InvertPose2D(double x, double y, double t, double *outX, double *outY, double *outT);
+/* The world point (px, py) in the local frame of the pose: R(-t) (p - (x, y)). */
 FITLIB_API void   WorldToPose2D(double x, double y, double t, double px, double py, double *outX, double *outY);
+/* The local point (px, py) of the pose carried to the world: R(t) p + (x, y). */
 FITLIB_API void   PoseToWorld2D(double x, double y, double t, double px, double py, double *outX, double *outY);
+/* The same as PoseToWorld2D. */
 FITLIB_API void   TransformPointByPose2D(double x, double y, double t, double px, double py, double *outX, double *outY);
+/* The point (px, py) rotated by t (radians, counter-clockwise) about the centre (cx, cy). */
 FITLIB_API void   RotateAboutPoint2D(double cx, double cy, double t, double px, double py, double *outX, double *outY);
+/* For the segment (x1, y1)-(x2, y2): its start (mode non-zero) or its midpoint (mode 0), and its
+ * direction atan2(y2 - y1, x2 - x1). */
 FITLIB_API void   SegmentPointAngle2D(int mode, double x1, double y1, double x2, double y2, double *outX, double *outY, double *outAngle);
+/* Direction atan2(v[1], v[0]) of the vector v (2 doubles), in [-pi, pi]. */
 FITLIB_API double VectorAngle2D(const double *v);
+/* The acute angle in [0, pi/2] between the lines a1 x + b1 y + c1 = 0 and a2 x + b2 y + c2 = 0; the
+ * offsets do not enter. A line with a = b = 0 gives NaN. */
 FITLIB_API double AcuteLineAngle2D(double a1, double b1, double c1, double a2, double b2, double c2);
+/* The meeting point of two lines. Returns FITLIB_OK, or FITLIB_DEGENERATE with nothing written when
+ * |b1 a2 - a1 b2| <= 1e-9 (parallel or nearly so). */
 FITLIB_API int    LineIntersectionPoint2D(double a1, double b1, double c1, double a2, double b2, double c2, double *outX, double *outY);
+/* For y = a x^2 + b x + c: writes the vertex abscissa -b / (2 a) to outX and returns the value there.
+ * Not guarded: with a = 0 both results are not finite. */
 FITLIB_API double ParabolaVertex(double a, double b, double c, double *outX);
+/* For the conic a x^2 + b x y + c y^2 + d x + e y + f = 0: writes its centre and returns the conic's
+ * value there. Not guarded: with b^2 = 4 a c (no unique centre) the results are not finite. */
 FITLIB_API double ConicCenter2D(double a, double b, double c, double d, double e, double f, double *outX, double *outY);
+/* Returns the distance of (px, py) from the line and writes the foot of the perpendicular, but only
+ * when a^2 + b^2 exceeds 1e-9; otherwise the outputs are untouched and the distance not finite for
+ * a = b = 0. */
 FITLIB_API double PointToLineFoot2D(double a, double b, double c, double px, double py, double *outX, double *outY);
+/* Writes the circle point nearest to (px, py) and returns its distance; a point at the centre gets
+ * the circle point at angle 0. */
 FITLIB_API double CirclePointDistance2D(double cx, double cy, double r, double px, double py, double *outX, double *outY);
+/* Distance |a px + b py + c| / sqrt(a^2 + b^2); not finite for a = b = 0. */
 FITLIB_API double LinePointDistance2D(double a, double b, double c, double px, double py);
+/* Euclidean distance between (x1, y1) and (x2, y2). */
 FITLIB_API double TwoPointDistance2D(double x1, double y1, double x2, double y2);
+/* The line through two points with unit normal (dy, x1 - x2)/len, the opposite of the normal that
+ * LineThroughPoints2D gives. Returns FITLIB_OK, or FITLIB_DEGENERATE with nothing written when the
+ * points are not more than 1e-9 apart. */
 FITLIB_API int    LineFromTwoPoints2D(double x1, double y1, double x2, double y2, double *outA, double *outB, double *outC);
+/* The line through (px, py) along (dx, dy): (dy, -dx, dx py - dy px), not normalised. */
 FITLIB_API void   LineFromDirection2D(double dx, double dy, double px, double py, double *outA, double *outB, double *outC);
+/* With h the coefficient of larger magnitude among a and b: the intercept -c / h (on the x axis when
+ * |a| >= |b|, else on the y axis) and the normal direction atan2(b/h, a/h), dominant part positive. */
 FITLIB_API void   LineInterceptAngle2D(double a, double b, double c, double *outIntercept, double *outAngle);
+/* Area of the triangle with the given corners (never negative). */
 FITLIB_API double TriangleAreaXY(double x1, double y1, double x2, double y2, double x3, double y3);
+/* Signed area of the triangle, positive for counter-clockwise corners in a y-up frame. */
 FITLIB_API double SignedTriangleAreaXY(double x1, double y1, double x2, double y2, double x3, double y3);
 
 /* ==== Polynomial roots and the nearest point on an ellipse ==== */
+/* Real roots of A x^2 + B x + C (coef = A, B, C) into roots (2), cancellation-free; a degenerate
+ * leading coefficient falls back to the linear root. Returns the number written: 0, 1 or 2. */
 FITLIB_API int    SolveQuadratic(const double *coef, double *roots);
+/* Real roots of a x^3 + b x^2 + c x + d (coef, 4) into roots (3). Returns 0 without writing when
+ * |a| <= 1e-9; 3 for three real roots (repeated ones included, a triple root three times); or 1,
+ * with roots[1] and roots[2] set to 0. Real finite coefficients never give a NaN root. */
 FITLIB_API int    SolveCubic(const double *coef, double *roots);
+/* Real roots of a x^4 + ... + e (coef, 5) into roots (4) by Ferrari's method, unsorted, a double
+ * root possibly twice. Returns 0 when |a| <= 1e-9, else the number of roots written (0 to 4). */
 FITLIB_API int    SolveQuartic(const double *coef, double *roots);
+/* Value at x of the polynomial of the given degree (coef, degree + 1, highest first), by Horner's
+ * scheme; 0 for a negative degree. */
 FITLIB_API double EvaluatePolynomial(int degree, const double *coef, double x);
+/* The point of the ellipse (centre (cx, cy), semi-axes sa along its own x axis and sb, axis angle t)
+ * nearest to (px, py), and its distance; also for circles, points on the axes and points far away.
+ * Returns FITLIB_OK, or FITLIB_DEGENERATE with nothing written for a semi-axis not above 0 or an
+ * input that is not finite. */
 FITLIB_API int    NearestPointOnEllipse2D(double cx, double cy, double sa, double sb, double t, double px, double py,
                                double *outX, double *outY, double *outDistance);
 
 /* ==== Singular value decomposition and its uses ==== */
+/* A = U diag(w) Vt for the rows x cols matrix a (row-major, read only, rows >= cols): u (rows x cols)
+ * gets the left singular vectors as columns, w (cols) the singular values descending and
+ * non-negative, vt (cols x cols) the right ones as rows. Any output may be NULL (all NULL: FITLIB_OK
+ * at once). Returns FITLIB_OK, FITLIB_NO_MEMORY, or FITLIB_SVD_FAILED for rows < cols, cols < 1 or
+ * a value not converged in 30 passes (the outputs then hold unusable partial values). */
 FITLIB_API int    SvdDecompose(int rows, int cols, const double *a, double *u, double *w, double *vt);
+/* The minimum-norm least-squares solution x (cols) of a x = b (a rows x cols, b rows), dropping
+ * singular values below rows x 2^-52 relative to the largest; a wide system is padded with zero rows,
+ * an all-zero matrix gives x = 0. Returns FITLIB_OK, FITLIB_NO_MEMORY, or FITLIB_SVD_FAILED (also for
+ * cols < 1 or rows < 0). */
 FITLIB_API int    SolveLeastSquaresSVD(int rows, int cols, const double *a, const double *b, double *x);
+/* The proper rotation r (3 x 3, determinant +1) nearest to the 3 x 3 matrix a in the Frobenius norm:
+ * U D Vt with D = diag(1, 1, 1/det(U Vt)). Returns FITLIB_OK, a status of SvdDecompose or
+ * Determinant, or FITLIB_SINGULAR when det(U Vt) is exactly 0. */
 FITLIB_API int    NearestRotation3x3(const double *a, double *r);
 
 /* ==== Symmetric eigen solver by tridiagonal QL ==== */
+/* Eigen decomposition of the symmetric n x n matrix (row-major, read only; the diagonal and lower part
+ * are used) by Householder tridiagonalisation and implicit QL: values largest first, vectors (n x n)
+ * the unit eigenvectors as rows in the same order, as EigenSymmetric gives them; either may be NULL,
+ * both NULL returns FITLIB_OK at once. Returns FITLIB_OK, FITLIB_NO_MEMORY (also for n below 1), or
+ * FITLIB_NO_CONVERGENCE after 50 iterations on one value; the outputs may then hold partial values. */
 FITLIB_API int    EigenSymmetricQL(int n, const double *matrix, double *values, double *vectors);
 
 #ifdef __cplusplus

@@ -1,5 +1,6 @@
 /* line_fit_2d.c - orthogonal (total) least-squares line fit in the plane, plain or robust by
  * iteratively reweighted passes with Tukey's biweight, on normalised points. */
+#include <limits.h>
 #include <math.h>
 #include <stddef.h>
 
@@ -21,9 +22,9 @@ int SolveLineWeighted(int count, const double *weights, const double *points, Li
     for (int i = 0; i < count; ++i) {
         const double dx = points[2 * (size_t)i] - mx;
         const double dy = points[2 * (size_t)i + 1] - my;
-        sxx += weights[i] * dx * dx;
+        sxx += weights[i] * (dx * dx);
         sxy += weights[i] * dx * dy;
-        syy += weights[i] * dy * dy;
+        syy += weights[i] * (dy * dy);
     }
 
     /* The normal of the best line is the direction of least weighted spread: the eigenvector of
@@ -77,6 +78,8 @@ int FitLine2D(int count, const double *points, unsigned int method, double tunin
         (method == FITLIB_METHOD_ROBUST && tuning <= 0.0) || out == NULL)
         return FITLIB_BAD_ARGUMENT;
 
+    /* The normalised copy holds 2 x count doubles, a length that an int must be able to hold. */
+    if (count > INT_MAX / 2) return FITLIB_NO_MEMORY;
     double *normalised = AllocVector(2 * count);
     double *unitWeights = AllocVector(count);
     if (normalised == NULL || unitWeights == NULL) {

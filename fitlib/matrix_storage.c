@@ -8,9 +8,13 @@
 
 double **AllocMatrix(int rows, int cols) {
     if (rows <= 0 || cols <= 0) return NULL;
+    /* rows x cols fits in 64 bits, but its size in bytes need not fit in size_t: a wrapped size
+     * would give a block far smaller than the row pointers promise. */
+    const uint64_t elements = (uint64_t)rows * (uint64_t)cols;
+    if (elements > SIZE_MAX / sizeof(double)) return NULL;
     double **table = (double **)malloc((size_t)rows * sizeof(double *));
     if (table == NULL) return NULL;
-    double *block = (double *)malloc((size_t)((int64_t)rows * (int64_t)cols) * sizeof(double));
+    double *block = (double *)malloc((size_t)elements * sizeof(double));
     if (block == NULL) {
         free(table);
         return NULL;

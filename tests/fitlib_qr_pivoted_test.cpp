@@ -147,6 +147,24 @@ TEST(SolveLeastSquaresQR, NonPositiveSizesAcceptNoColumn) {
     }
 }
 
+TEST(FactorQRPivoted, EmptySystemsNeverReachTheAllocator) {
+    // No rows: no column can be accepted, and neither the factorisation nor the solve and the
+    // refinement on it take memory or read the (empty) columns.
+    const Columns a(0, 2);
+    Factorisation f(a);
+    f.qr.rank = 5;
+    std::vector<double> x = {kSentinel, kSentinel};
+    double b = 0.0;
+    EXPECT_EQ(CountAllocations([&] {
+                  EXPECT_EQ(FactorQRPivoted(&f.qr), FITLIB_OK);
+                  EXPECT_EQ(f.qr.rank, 0);
+                  EXPECT_EQ(SolveQRFactored(&f.qr, &b, x.data()), FITLIB_OK);
+                  EXPECT_EQ(RefineLeastSquares(a.table(), &f.qr, x.data(), &b), FITLIB_OK);
+              }),
+              0);
+    EXPECT_EQ(x, (std::vector<double>{0.0, 0.0})) << "the unknowns of rejected columns are 0";
+}
+
 TEST(SolveLeastSquaresQR, ConsistentSystemsGiveTheirSolutionAndLeaveInputsAlone) {
     struct Case {
         const char *name;
@@ -263,6 +281,65 @@ TEST(FactorQRPivoted, PivotsOnTheLargestRemainingShareOfAColumn) {
     EXPECT_DOUBLE_EQ(f.r(1, 1), 1.0);
     EXPECT_DOUBLE_EQ(f.r(0, 2), 20.0);
     EXPECT_DOUBLE_EQ(f.r(2, 2), 2.0);
+}
+
+TEST(FactorQRPivoted, EqualCandidatesKeepTheLowestPosition) {
+    // Three orthogonal columns of equal norm: no pick is strictly better, so nothing moves.
+    Columns a(4, 3);
+    a.at(1, 0) = 2.0;
+    a.at(3, 1) = -2.0;
+    a.at(0, 2) = 2.0;
+    Factorisation f(a);
+    ASSERT_EQ(FactorQRPivoted(&f.qr), FITLIB_OK);
+    EXPECT_EQ(f.qr.rank, 3);
+    EXPECT_EQ(f.perm, (std::vector<int>{0, 1, 2}));
+}
+
+TEST(FactorQRPivoted, TheFirstStepIsAbsoluteAndTheLaterOnesRelative) {
+    // A column of norm about 1e-13 is below the threshold on its own, but once another column has
+    // been taken it is judged by the share of its own norm that remains, which is all of it.
+    struct Case {
+        const char *name;
+        std::vector<double> columnScales;
+        int rank;
+    };
+    const Case cases[] = {
+        {"tiny column alone", {1e-13}, 0},
+        {"tiny column after a normal one", {1.0, 1e-13}, 2},
+        {"two tiny columns", {1e-13, 1e-13}, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int cols = (int)c.columnScales.size();
+        Columns a = RandomColumns(5, cols, 13);
+        for (int j = 0; j < cols; ++j)
+            for (int i = 0; i < a.rows; ++i) a.at(i, j) *= c.columnScales[j] / std::sqrt(5.0);
+        Factorisation f(a);
+        ASSERT_EQ(FactorQRPivoted(&f.qr), FITLIB_OK);
+        EXPECT_EQ(f.qr.rank, c.rank);
+    }
+}
+
+TEST(RefineLeastSquares, StopsAfterOnePassWhenNothingIsLeftToCorrect) {
+    // Each refinement pass solves once, and each solve takes one scratch array: the allocations
+    // of a refinement count its passes. A zero right-hand side gives x = 0 and a 0 / 0 ratio,
+    // which must end the refinement as surely as an exact start does; a poor start needs more.
+    const Columns a = RandomColumns(10, 3, 17);
+    Factorisation f(a);
+    ASSERT_EQ(FactorQRPivoted(&f.qr), FITLIB_OK);
+    auto allocations = [&](std::vector<double> b, std::vector<double> x) {
+        long n = CountAllocations(
+            [&] { EXPECT_EQ(RefineLeastSquares(a.table(), &f.qr, x.data(), b.data()), FITLIB_OK); });
+        return std::make_pair(n, x);
+    };
+    const std::vector<double> x0 = {1.0, -2.0, 0.5};
+    const auto zero = allocations(std::vector<double>(10, 0.0), {0.0, 0.0, 0.0});
+    const auto exact = allocations(a.Apply(x0), x0);
+    const auto poor = allocations(a.Apply(x0), {1e3, 1e3, -1e3});
+    EXPECT_EQ(zero.second, (std::vector<double>{0.0, 0.0, 0.0}));
+    EXPECT_EQ(zero.first, exact.first);
+    EXPECT_GT(poor.first, exact.first);
+    for (int j = 0; j < 3; ++j) EXPECT_NEAR(poor.second[j], x0[j], 1e-12);
 }
 
 TEST(RefineLeastSquares, CorrectsAPoorStartToTheLeastSquaresSolution) {

@@ -1,0 +1,139 @@
+// command_line.cpp - the argument scan with its two flags (a switch expected, a value expected) and
+// the key-script parser.
+#include "app/command_line.h"
+
+#include <algorithm>
+#include <cctype>
+#include <stdexcept>
+
+namespace {
+
+// What the argument being scanned stands for.
+enum class Expect { kSwitch, kCameraIndex, kVideoPath, kKeyScript };
+
+std::string UpperCased(const char *arg) {
+    std::string sArgc = arg;
+    // The program never sets a locale, so toupper maps only a..z and leaves every other byte.
+    for (char &c : sArgc) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return sArgc;
+}
+
+// Whole decimal number without sign, blanks or junk, in the range of int.
+bool ParseFrameNumber(const std::string &text, int *value) {
+    if (text.empty() || text.size() > 9) return false;  // nine digits always fit an int
+    for (char c : text)
+        if (c < '0' || c > '9') return false;
+    *value = std::stoi(text);
+    return true;
+}
+
+}  // namespace
+
+bool ParseKeyScript(const std::string &sScript, std::vector<ScriptedKey> *keys, std::string *error) {
+    keys->clear();
+    if (sScript.empty()) {
+        *error = "the key script is empty";
+        return false;
+    }
+    size_t begin = 0;
+    while (true) {
+        const size_t end = std::min(sScript.find(',', begin), sScript.size());
+        const std::string item = sScript.substr(begin, end - begin);
+        const size_t colon = item.find(':');
+        int iFrame = 0;
+        if (colon == std::string::npos) {
+            *error = "key script item '" + item + "' is not FRAME:KEY";
+            return false;
+        }
+        if (!ParseFrameNumber(item.substr(0, colon), &iFrame) || iFrame < 1) {
+            *error = "key script item '" + item + "' needs a frame number from 1";
+            return false;
+        }
+        if (item.size() - colon - 1 != 1) {
+            *error = "key script item '" + item + "' needs exactly one key character";
+            return false;
+        }
+        keys->push_back({iFrame, static_cast<unsigned char>(item[colon + 1])});
+        if (end == sScript.size()) break;
+        begin = end + 1;
+    }
+    std::stable_sort(keys->begin(), keys->end(),
+                     [](const ScriptedKey &a, const ScriptedKey &b) { return a.iFrame < b.iFrame; });
+    for (size_t i = 1; i < keys->size(); ++i) {
+        if ((*keys)[i].iFrame == (*keys)[i - 1].iFrame) {
+            *error = "key script names frame " + std::to_string((*keys)[i].iFrame) + " twice";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ScanCommandLine(int argc, const char *const *argv, ProgramOptions *options, std::string *error) {
+    *options = ProgramOptions();
+    Expect expect = Expect::kSwitch;
+    for (int i = 1; i < argc; ++i) {
+        const std::string sArgc = UpperCased(argv[i]);
+        switch (expect) {
+            case Expect::kSwitch:
+                if (sArgc == "-C") {
+                    expect = Expect::kCameraIndex;
+                } else if (sArgc == "--VIDEO") {
+                    expect = Expect::kVideoPath;
+                } else if (sArgc == "--KEYS") {
+                    expect = Expect::kKeyScript;
+                } else if (sArgc == "--HEADLESS") {
+                    options->bHeadless = true;
+                } else if (sArgc == "--HELP") {
+                    options->bHelp = true;
+                }
+                break;
+            case Expect::kCameraIndex:
+                try {
+                    options->iCameraIndex = std::stoi(sArgc, nullptr, 10);
+                } catch (const std::invalid_argument &) {
+                    *error = "camera index '" + std::string(argv[i]) + "' after -C is not a decimal number";
+                    return false;
+                } catch (const std::out_of_range &) {
+                    *error = "camera index '" + std::string(argv[i]) + "' after -C is out of range";
+                    return false;
+                }
+                expect = Expect::kSwitch;
+                break;
+            case Expect::kVideoPath:
+                if (argv[i][0] == '\0') {
+                    *error = "--video needs a path, not an empty argument";
+                    return false;
+                }
+                options->sVideoPath = argv[i];
+                expect = Expect::kSwitch;
+                break;
+            case Expect::kKeyScript:
+                if (!ParseKeyScript(argv[i], &options->tvKeyList, error)) return false;
+                expect = Expect::kSwitch;
+                break;
+        }
+    }
+    // A trailing -C leaves the index as it was; the other two switches cannot do without their value.
+    if (expect == Expect::kVideoPath) {
+        *error = "--video needs a path";
+        return false;
+    }
+    if (expect == Expect::kKeyScript) {
+        *error = "--keys needs a script such as 10:m,40:t,60:q";
+        return false;
+    }
+    return true;
+}
+
+std::string UsageText() {
+    return "Usage: polyreg [-C INDEX] [--video PATH] [--keys SCRIPT] [--headless] [--help]\n"
+           "Measures how a flat four-sided object moves in front of a camera.\n"
+           "  -C INDEX       camera index (default 0)\n"
+           "  --video PATH   read a recording (video file or image sequence such as frames/%04d.png)\n"
+           "                 instead of the camera\n"
+           "  --keys SCRIPT  replay key presses: FRAME:KEY pairs separated by commas, frames counted\n"
+           "                 from 1 (for example 10:m,40:t,60:q)\n"
+           "  --headless     show no window and poll no keyboard\n"
+           "  --help         print this text and exit\n"
+           "Keys in the windows: m registers the base, t the target and prints the match, q quits.\n";
+}

@@ -1,0 +1,46 @@
+// command_line.h - the program's command line: the camera index switch -C, the recording, the key
+// script, the headless switch and the usage text.
+#ifndef POLYREG_APP_COMMAND_LINE_H
+#define POLYREG_APP_COMMAND_LINE_H
+
+#include <string>
+#include <vector>
+
+// One scripted key press: at the iFrame-th frame read (counted from 1) the key poll's result is
+// replaced by iKey.
+struct ScriptedKey {
+    int iFrame;
+    int iKey;
+};
+
+// What the command line asks for. Defaults: camera 0, no recording, no script, windows shown.
+struct ProgramOptions {
+    int iCameraIndex = 0;
+    std::string sVideoPath;              // empty: read the camera
+    std::vector<ScriptedKey> tvKeyList;  // sorted by frame, one key per frame
+    bool bHeadless = false;
+    bool bHelp = false;
+};
+
+// Exit code of a command line that cannot be understood.
+constexpr int kExitBadCommandLine = 2;
+
+// Scans argv[1..argc-1]. Every argument is upper-cased byte by byte before it is compared; where a
+// switch is expected, "-C" takes the next argument as the camera index (std::stoi, base 10: leading
+// blanks, a sign and trailing junk are accepted), "--VIDEO" and "--KEYS" take the next argument as
+// given, "--HEADLESS" and "--HELP" stand alone, and every other argument is ignored. A later switch
+// of the same kind overrides an earlier one. Returns true with *options filled, or false with a
+// message naming the offending value in *error (a -C value std::stoi rejects, a malformed key
+// script, a switch that lacks its value); *options is then unspecified.
+bool ScanCommandLine(int argc, const char *const *argv, ProgramOptions *options, std::string *error);
+
+// Parses a key script "FRAME:KEY,FRAME:KEY,...": FRAME a decimal number from 1, KEY exactly one
+// character. Returns true with the presses sorted by frame, or false with a message in *error for
+// an empty script or item, a missing colon, a frame that is not a positive int, a key that is not
+// one character, or a frame given twice.
+bool ParseKeyScript(const std::string &sScript, std::vector<ScriptedKey> *keys, std::string *error);
+
+// The usage text printed by --help.
+std::string UsageText();
+
+#endif  // POLYREG_APP_COMMAND_LINE_H

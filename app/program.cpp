@@ -1,0 +1,28 @@
+// program.cpp - start-up of polyreg in its fixed order: announce, read the command line, open the
+// source, run the frames.
+#include "app/program.h"
+
+#include <string>
+
+#include "app/command_line.h"
+#include "app/frame_loop.h"
+#include "app/frame_source.h"
+
+int RunProgram(int argc, const char *const *argv, std::ostream &out, std::ostream &err) {
+    out << "Program Start" << std::endl;
+    ProgramOptions options;
+    std::string error;
+    if (!ScanCommandLine(argc, argv, &options, &error)) {
+        err << "polyreg: " << error << " (polyreg --help lists the options)" << std::endl;
+        return kExitBadCommandLine;
+    }
+    if (options.bHelp) {
+        out << UsageText() << std::flush;
+        return 0;
+    }
+    FrameSource source;
+    // Windows show a recording as a camera would deliver it; headless it runs as fast as it decodes.
+    const int status = OpenFrameSource(options, !options.bHeadless, &source, out, err);
+    if (status != 0) return status;
+    return RunFrameLoop(&source, options, out);
+}

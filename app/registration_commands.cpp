@@ -1,0 +1,112 @@
+// registration_commands.cpp - pixel collection, the base and target commands, and the match with its
+// report. The detections come from DetectPolygonLines; a polygon that cannot be the object in view
+// (IsPlausiblePolygon) counts as a failed detection, so no wrong report is ever printed for it.
+#include "app/registration_commands.h"
+
+#include <cstdlib>
+
+#include "detect/detect.h"
+#include "fitlib/fitlib.h"
+#include "register/register.h"
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+
+// Collects the pixels and detects the polygon; returns 0 only for a plausible four-sided outline.
+int32_t DetectObject(const cv::Mat &tcBinaryImage) {
+    CollectEdgePixels(tcBinaryImage);
+    const int32_t iWidth = tcBinaryImage.cols;
+    const int32_t iHeight = tcBinaryImage.rows;
+    const int32_t status = DetectPolygonLines(iWidth, iHeight, tvPixelList, kPolygonSides);
+    if (status != DETECT_OK) return status;
+    if (!IsPlausiblePolygon(iWidth, iHeight, tvLineList)) return DETECT_FAILED;
+    return DETECT_OK;
+}
+
+}  // namespace
+
+double ReportDegrees(double dRadians) {
+    return dRadians * 180.0 / kPi;
+}
+
+void CollectEdgePixels(const cv::Mat &tcBinaryImage) {
+    tvPixelList.clear();
+    for (int j = 0; j < tcBinaryImage.rows; ++j) {
+        const unsigned char *row = tcBinaryImage.ptr<unsigned char>(j);
+        for (int k = 0; k < tcBinaryImage.cols; ++k) {
+            if (row[k] != 0) {
+                const PixelPoint taPixel = {k, j};
+                tvPixelList.push_back(taPixel);
+            }
+        }
+    }
+}
+
+int32_t RegisterBase(const cv::Mat &tcBinaryImage, std::ostream &out) {
+    const int32_t status = DetectObject(tcBinaryImage);
+    if (status != DETECT_OK) {
+        out << "Cannot Regist Master" << std::endl;
+        return status;
+    }
+    tvBaseList = tvLineList;
+    out << "Registered Base Position" << std::endl;
+    return status;
+}
+
+int32_t RegisterTarget(const cv::Mat &tcBinaryImage, std::ostream &out) {
+    const int32_t status = DetectObject(tcBinaryImage);
+    if (status != DETECT_OK) {
+        out << "Cannot Regist Target" << std::endl;
+        return status;
+    }
+    tvTargetList = tvLineList;
+    out << "Registered Target Position" << std::endl;
+    if (!tvTargetList.empty() && !tvBaseList.empty()) MatchBaseToTarget(out);
+    return status;
+}
+
+int32_t MatchBaseToTarget(std::ostream &out) {
+    // Both lists come from accepted detections and hold four corners each; anything else would make
+    // the estimate read past the shorter array.
+    if (tvBaseList.empty() || tvBaseList.size() != tvTargetList.size()) {
+        out << "Cannot Matching" << std::endl;
+        return REGISTER_BAD_ARGUMENT;
+    }
+    const int32_t n = static_cast<int32_t>(tvBaseList.size());
+    PointXY *targetCorners = static_cast<PointXY *>(std::malloc(tvTargetList.size() * sizeof(PointXY)));
+    PointXY *baseCorners = static_cast<PointXY *>(std::malloc(tvBaseList.size() * sizeof(PointXY)));
+    if (targetCorners == nullptr || baseCorners == nullptr) {
+        out << "Cannot Matching" << std::endl;
+        std::free(baseCorners);
+        std::free(targetCorners);
+        return FITLIB_NO_MEMORY;
+    }
+    for (size_t i = 0; i < tvBaseList.size(); ++i) baseCorners[i] = tvBaseList[i].tpStart;
+    for (size_t i = 0; i < tvTargetList.size(); ++i) targetCorners[i] = tvTargetList[i].tpStart;
+    // A copy: the base array is overwritten by the carried corners below.
+    const PointXY tpBase = baseCorners[0];
+    MatchParam tpParam = {0.0, 0.0, 0.0, 0.0};
+
+    int32_t status = CalcMatchParam(n, targetCorners, baseCorners, &tpBase, &tpParam);
+    if (status != REGISTER_OK) {
+        out << "Cannot Matching" << std::endl;
+    } else {
+        out << "Calculated Matching Data tpParam" << std::endl;
+        out << "Base X Coordinate : " << tpParam.dX << std::endl;
+        out << "Base Y Coordinate. : " << tpParam.dY << std::endl;
+        out << "Rotation Angle(deg) : " << ReportDegrees(tpParam.dAngle) << std::endl;
+        out << "Scale : " << tpParam.dScale << std::endl;
+        status = ApplyMatchParam(n, baseCorners, &tpBase, &tpParam, baseCorners);
+        if (status == REGISTER_OK) {
+            tvMatchPointList.clear();
+            for (size_t i = 0; i < tvBaseList.size(); ++i) {
+                const PointXY taPeak = baseCorners[i];
+                tvMatchPointList.push_back(taPeak);
+            }
+        }
+    }
+    std::free(baseCorners);
+    std::free(targetCorners);
+    return status;
+}
