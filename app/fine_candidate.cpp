@@ -11,6 +11,8 @@
 
 namespace {
 
+using Quad = std::array<cv::Point2d, 4>;
+
 // Contours enclosing less than this share of the frame are print, grain or noise, not the object.
 const double kMinAreaFraction = 0.004;
 // approxPolyDP tolerances, as fractions of the contour's perimeter, tried from fine to coarse so that
@@ -31,8 +33,31 @@ const double kContrastEndFraction = 0.15;
 // levels that a pixel must stand above (or below) its window's mean.
 const double kAdaptiveWindowFraction = 0.25;
 const double kAdaptiveOffset = 6.0;
+// Edge map for closed outlines: Canny thresholds (grey levels) and the dilation that closes its gaps.
+const double kEdgeLowThreshold = 30.0;
+const double kEdgeHighThreshold = 90.0;
+// A printed frame on the object, or a stripe of a different colour, is a quadrilateral too, nested
+// inside the object's outline. The largest candidate that contains the best-scoring one and scores
+// at least this share of it is the object itself.
+const double kOuterScoreShare = 0.6;
+// Corners may lie this far outside a containing candidate (pixels) and still count as inside it.
+const double kContainSlackPx = 2.0;
 
-using Quad = std::array<cv::Point2d, 4>;
+struct Candidate {
+    Quad quad;
+    double score;
+    double area;
+};
+
+bool Contains(const Quad &outer, const Quad &inner) {
+    std::vector<cv::Point2f> polygon;
+    for (const cv::Point2d &p : outer) polygon.emplace_back(static_cast<float>(p.x), static_cast<float>(p.y));
+    for (const cv::Point2d &p : inner)
+        if (cv::pointPolygonTest(polygon, cv::Point2f(static_cast<float>(p.x), static_cast<float>(p.y)),
+                                 true) < -kContainSlackPx)
+            return false;
+    return true;
+}
 
 // Mean over the side's middle of the strongest gradient across it (grey levels per pixel).
 double SideContrast(const cv::Mat &gx, const cv::Mat &gy, cv::Point2d a, cv::Point2d b) {
@@ -98,7 +123,7 @@ bool FindOutlineCandidate(const cv::Mat &tcGrayImage, Quad *quad) {
     cv::Sobel(tcGrayImage, gx, CV_32F, 1, 0, 3, 1.0 / 8.0);
     cv::Sobel(tcGrayImage, gy, CV_32F, 0, 1, 3, 1.0 / 8.0);
 
-    std::vector<cv::Mat> binaries(4);
+    std::vector<cv::Mat> binaries(5);
     cv::threshold(tcGrayImage, binaries[0], 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
     cv::bitwise_not(binaries[0], binaries[1]);
     int window = static_cast<int>(kAdaptiveWindowFraction * std::min(width, height)) | 1;
@@ -107,10 +132,14 @@ bool FindOutlineCandidate(const cv::Mat &tcGrayImage, Quad *quad) {
                           window, -kAdaptiveOffset);
     cv::adaptiveThreshold(tcGrayImage, binaries[3], 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY_INV,
                           window, kAdaptiveOffset);
+    // Where the object meets a surface of about its own brightness in places, no threshold separates
+    // them all round, but the edge map still closes around the object: the hole inside that loop is
+    // the outline, a pixel or two inside it.
+    cv::Canny(tcGrayImage, binaries[4], kEdgeLowThreshold, kEdgeHighThreshold, 3, true);
+    cv::dilate(binaries[4], binaries[4], cv::Mat());
 
     const double minArea = kMinAreaFraction * width * height;
-    double bestScore = 0.0;
-    bool found = false;
+    std::vector<Candidate> candidates;
     for (const cv::Mat &binary : binaries) {
         std::vector<std::vector<cv::Point>> contours;
         cv::findContours(binary, contours, cv::RETR_LIST, cv::CHAIN_APPROX_NONE);
@@ -129,14 +158,22 @@ bool FindOutlineCandidate(const cv::Mat &tcGrayImage, Quad *quad) {
                 for (int k = 0; k < 4; ++k)
                     weakest = std::min(weakest, SideContrast(gx, gy, candidate[k], candidate[(k + 1) % 4]));
                 const double score = Straightness(contour, candidate) * weakest * std::sqrt(area);
-                if (score > bestScore) {
-                    bestScore = score;
-                    *quad = candidate;
-                    found = true;
-                }
+                if (score > 0.0) candidates.push_back({candidate, score, area});
                 break;  // the finest tolerance that gives four corners describes the contour best
             }
         }
     }
-    return found;
+    if (candidates.empty()) return false;
+    size_t best = 0;
+    for (size_t i = 1; i < candidates.size(); ++i)
+        if (candidates[i].score > candidates[best].score) best = i;
+    size_t chosen = best;
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        const Candidate &c = candidates[i];
+        if (c.area > candidates[chosen].area && c.score >= kOuterScoreShare * candidates[best].score &&
+            Contains(c.quad, candidates[best].quad))
+            chosen = i;
+    }
+    *quad = candidates[chosen].quad;
+    return true;
 }

@@ -9,7 +9,6 @@
 #include <opencv2/imgproc.hpp>
 
 #include "app/fine_outline.h"
-#include "app/fine_sampling.h"
 #include "detect/polygon_sides.h"
 #include "fitlib/fitlib.h"
 
@@ -21,8 +20,6 @@ using Quad = std::array<cv::Point2d, 4>;
 // contour's corners, narrow around the lines of the first fit.
 const int kCoarseBandPx = 5;
 const int kFineBandPx = 3;
-// Edge points are taken every this many pixels along the side.
-const double kAlongStepPx = 0.5;
 // Near a corner the band runs into the neighbouring side; points closer to a corner than the larger
 // of these are left out.
 const double kCornerTrimPx = 8.0;
@@ -40,60 +37,75 @@ struct SideFit {
     std::vector<double> points;  // interleaved x, y
 };
 
-// Gradient along the normal n at offsets -band..band from p, by central differences of samples one
-// pixel apart.
-void NormalProfile(const cv::Mat &grey, cv::Point2d p, cv::Point2d n, int band,
-                   std::vector<double> *gradient) {
-    std::vector<double> level(2 * band + 3);
-    for (int j = -band - 1; j <= band + 1; ++j) {
-        const cv::Point2d q = p + n * static_cast<double>(j);
-        level[j + band + 1] = SampleBilinear(grey, q.x, q.y);
-    }
-    gradient->assign(2 * band + 1, 0.0);
-    for (int j = -band; j <= band; ++j) (*gradient)[j + band] = 0.5 * (level[j + band + 2] - level[j + band]);
+// Reads the grey level at (column, row), the nearest border pixel standing in outside the frame.
+float LevelAt(const cv::Mat &grey, int column, int row) {
+    return grey.at<float>(std::clamp(row, 0, grey.rows - 1), std::clamp(column, 0, grey.cols - 1));
 }
 
 // Edge points of the side from a to b, searched within band pixels of it; false when too few.
+// The profiles run along the pixel axis closest to the side's normal, through pixel centres, so
+// that no interpolation smears the edge: a side nearer horizontal is crossed column by column, a
+// side nearer vertical row by row. Each point is where the side crosses that column or row.
+//
+// In each profile the edge lies at the gradient maximum (central differences), placed between
+// samples by the parabola through it and its neighbours: exact for an edge rendered by area
+// coverage between flat surfaces. Where the surface beside the object slopes right at the edge the
+// placement leans by about that slope over the edge's contrast.
 bool CollectEdgePoints(const cv::Mat &grey, cv::Point2d a, cv::Point2d b, int band,
                        std::vector<double> *points) {
     const cv::Point2d ab = b - a;
     const double length = std::hypot(ab.x, ab.y);
     if (!(length > 0.0)) return false;
-    const cv::Point2d d = ab / length, n(d.y, -d.x);
-    const double trim = std::max(kCornerTrimPx, kCornerTrimFraction * length);
-    std::vector<cv::Point2d> bases;
-    std::vector<std::vector<double>> profiles;
+    const bool acrossRows =
+        std::fabs(ab.x) >= std::fabs(ab.y);  // nearer horizontal: profiles run down columns
+    // Walk coordinate u (column or row) and profile coordinate w (row or column) of the side's points.
+    const double u0 = acrossRows ? a.x : a.y, u1 = acrossRows ? b.x : b.y;
+    const double w0 = acrossRows ? a.y : a.x, w1 = acrossRows ? b.y : b.x;
+    const double trim = std::max(kCornerTrimPx, kCornerTrimFraction * length) * std::fabs(u1 - u0) / length;
+    const int first = static_cast<int>(std::ceil(std::min(u0, u1) + trim));
+    const int last = static_cast<int>(std::floor(std::max(u0, u1) - trim));
+    auto level = [&](int u, int w) { return acrossRows ? LevelAt(grey, u, w) : LevelAt(grey, w, u); };
+
+    // Levels at w = centre - reach .. centre + reach: the band and the gradient's neighbours.
+    const int reach = band + 2;
+    struct Profile {
+        int u, centre;
+        std::vector<double> levels;
+    };
+    std::vector<Profile> profiles;
     double polaritySum = 0.0;
-    std::vector<double> g;
-    for (double t = trim; t <= length - trim; t += kAlongStepPx) {
-        const cv::Point2d p = a + d * t;
-        NormalProfile(grey, p, n, band, &g);
-        size_t strongest = 0;
-        for (size_t j = 1; j < g.size(); ++j)
-            if (std::fabs(g[j]) > std::fabs(g[strongest])) strongest = j;
-        polaritySum += g[strongest];
-        bases.push_back(p);
-        profiles.push_back(g);
+    auto gradientAt = [](const std::vector<double> &levels, int i) {
+        return 0.5 * (levels[i + 1] - levels[i - 1]);
+    };
+    for (int u = first; u <= last; ++u) {
+        const double w = w0 + (w1 - w0) * (u - u0) / (u1 - u0);
+        Profile profile{u, static_cast<int>(std::lround(w)), std::vector<double>(2 * reach + 1)};
+        for (int j = -reach; j <= reach; ++j) profile.levels[j + reach] = level(u, profile.centre + j);
+        int strongest = reach;
+        for (int i = reach - band; i <= reach + band; ++i)
+            if (std::fabs(gradientAt(profile.levels, i)) > std::fabs(gradientAt(profile.levels, strongest)))
+                strongest = i;
+        polaritySum += gradientAt(profile.levels, strongest);
+        profiles.push_back(std::move(profile));
     }
     // The object is brighter or darker than its surroundings all along one side: the edge's sign is
     // that of the majority, and a stronger maximum of the other sign is print or texture.
     const double polarity = polaritySum >= 0.0 ? 1.0 : -1.0;
     points->clear();
-    for (size_t i = 0; i < bases.size(); ++i) {
-        const std::vector<double> &profile = profiles[i];
+    for (const Profile &profile : profiles) {
+        const std::vector<double> &v = profile.levels;
         // The maximum must have a neighbour on both sides for the parabola.
-        size_t best = 1;
-        for (size_t j = 2; j + 1 < profile.size(); ++j)
-            if (polarity * profile[j] > polarity * profile[best]) best = j;
-        const double g0 = polarity * profile[best - 1], g1 = polarity * profile[best],
-                     g2 = polarity * profile[best + 1];
+        int best = reach - band + 1;
+        for (int i = best + 1; i < reach + band; ++i)
+            if (polarity * gradientAt(v, i) > polarity * gradientAt(v, best)) best = i;
+        const double g0 = polarity * gradientAt(v, best - 1), g1 = polarity * gradientAt(v, best),
+                     g2 = polarity * gradientAt(v, best + 1);
         if (g1 < kMinEdgeGradient || g1 < g0 || g1 < g2) continue;
         const double curvature = g0 - 2.0 * g1 + g2;
-        const double shift = curvature < 0.0 ? 0.5 * (g0 - g2) / curvature : 0.0;
-        const double offset = static_cast<double>(best) - band + shift;
-        const cv::Point2d q = bases[i] + n * offset;
-        points->push_back(q.x);
-        points->push_back(q.y);
+        const double peak = best + (curvature < 0.0 ? 0.5 * (g0 - g2) / curvature : 0.0);
+        const double w = profile.centre + peak - reach;
+        points->push_back(acrossRows ? profile.u : w);
+        points->push_back(acrossRows ? w : profile.u);
     }
     return static_cast<int>(points->size() / 2) >= kMinEdgePoints;
 }
