@@ -342,7 +342,8 @@ FITLIB_API int    MeanVarianceStd(int n, const double *values, double *mean, dou
 FITLIB_API double MedianInt(int n, int *values);
 /* *threshold = the midpoint between the two sorted neighbours that split the n values into the two
  * classes of greatest between-class variance (Otsu's criterion). Returns FITLIB_OK;
- * FITLIB_DEGENERATE for n below 2 or a null pointer, or FITLIB_NO_MEMORY, threshold untouched. */
+ * FITLIB_DEGENERATE, threshold untouched, for n below 2, a null pointer or a scratch copy that
+ * cannot be allocated. */
 FITLIB_API int    SplitThreshold(int n, const double *values, double *threshold);
 /* qsort comparison of two doubles: -1 when the first is smaller, 1 when the second is, else 0. */
 FITLIB_API int    CompareDoubles(const void *p, const void *q);
