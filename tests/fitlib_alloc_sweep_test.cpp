@@ -5,6 +5,7 @@
 // routines that fitlib/fitlib.h declares.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -165,6 +166,11 @@ std::vector<Entry> Table() {
     const Samples &s = S();
     std::vector<Entry> t;
     auto add = [&t](Entry e) { t.push_back(std::move(e)); };
+
+    add({"GetFitlibVersion", [] {
+             int major, minor, patch;
+             return GetFitlibVersion(&major, &minor, &patch) > 0 ? 0 : -1;
+         }});
 
     // -- storage, normalisation, weights, median, sort --
     add({"AllocMatrix", [] {
@@ -537,10 +543,18 @@ std::vector<Entry> Table() {
              PointXY v;
              Midpoint2D(&a, &b, &v);
          })});
-    add({"CircleFrom3Points2D", [a, b, c] {
-             CircleParam v;
-             return CircleFrom3Points2D(&a, &b, &c, &v);
-         }});
+    // The constructions that meet lines through IntersectLine2D report its failures, lack of
+    // memory included, as no solution and write nothing then.
+    {
+        auto out = std::make_shared<CircleParam>();
+        Entry e{"CircleFrom3Points2D", [a, b, c, out] {
+                    Fill(*out);
+                    return CircleFrom3Points2D(&a, &b, &c, out.get());
+                }};
+        e.failStatuses = {FITLIB_DEGENERATE};
+        e.untouched = [out] { return Untouched(*out); };
+        add(e);
+    }
     add({"CircleFromDiameter2D", Void([a, b] {
              CircleParam v;
              CircleFromDiameter2D(&a, &b, &v);
@@ -558,14 +572,26 @@ std::vector<Entry> Table() {
              double d;
              PointDistance2D(&a, &b, &d);
          })});
-    add({"FootOfPerpendicular2D", [far, lx] {
-             PointXY v;
-             return FootOfPerpendicular2D(&far, &lx, &v);
-         }});
-    add({"IntersectLineCircle2D", [lx, circ] {
-             PointXY p1, p2;
-             return IntersectLineCircle2D(&lx, &circ, &p1, &p2);
-         }});
+    {
+        auto out = std::make_shared<PointXY>();
+        Entry e{"FootOfPerpendicular2D", [far, lx, out] {
+                    Fill(*out);
+                    return FootOfPerpendicular2D(&far, &lx, out.get());
+                }};
+        e.failStatuses = {FITLIB_DEGENERATE};
+        e.untouched = [out] { return Untouched(*out); };
+        add(e);
+    }
+    {
+        auto out = std::make_shared<std::array<PointXY, 2>>();
+        Entry e{"IntersectLineCircle2D", [lx, circ, out] {
+                    Fill(*out);
+                    return IntersectLineCircle2D(&lx, &circ, &(*out)[0], &(*out)[1]);
+                }};
+        e.failStatuses = {FITLIB_DEGENERATE};
+        e.untouched = [out] { return Untouched(*out); };
+        add(e);
+    }
     add({"LineFromPointAngle2D", Void([a] {
              LineCoef v;
              LineFromPointAngle2D(&a, 0.5, &v);
@@ -578,11 +604,22 @@ std::vector<Entry> Table() {
              LineCoef v;
              return PerpendicularBisector2D(&a, &c, &v);
          }});
-    add({"TangentsFromPoint2D", [far, circ] {
-             LineCoef l1, l2;
-             PointXY t1, t2;
-             return TangentsFromPoint2D(&far, &circ, &l1, &t1, &l2, &t2);
-         }});
+    {
+        struct Tangents {
+            LineCoef l1;
+            PointXY t1;
+            LineCoef l2;
+            PointXY t2;
+        };
+        auto out = std::make_shared<Tangents>();
+        Entry e{"TangentsFromPoint2D", [far, circ, out] {
+                    Fill(*out);
+                    return TangentsFromPoint2D(&far, &circ, &out->l1, &out->t1, &out->l2, &out->t2);
+                }};
+        e.failStatuses = {FITLIB_DEGENERATE};
+        e.untouched = [out] { return Untouched(*out); };
+        add(e);
+    }
     add({"TranslateLine2D", [lx, c] {
              LineCoef v;
              return TranslateLine2D(&lx, &c, &v);

@@ -48,7 +48,7 @@ inline double HostileDouble(FuzzedDataProvider &in) {
             double raw;
             const std::vector<uint8_t> bytes = in.ConsumeBytes<uint8_t>(sizeof raw);
             std::memset(&raw, 0, sizeof raw);
-            std::memcpy(&raw, bytes.data(), bytes.size());
+            if (!bytes.empty()) std::memcpy(&raw, bytes.data(), bytes.size());
             return raw;
         }
     }

@@ -24,10 +24,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         case 1: {
             const int k = SolveCubic(coef, roots);
             FUZZ_REQUIRE(k == 0 || k == 1 || k == 3);
-            // Moderate finite coefficients: no root may be NaN.
+            // Moderate coefficients, whose normalised powers (B^3, R^2) cannot overflow: no root
+            // may be NaN. Beyond that range overflow may give non-finite roots, as it may anywhere.
             bool moderate = finite;
             for (int i = 0; i < 4; ++i)
-                moderate = moderate && std::fabs(coef[i]) < 1e100 && std::fabs(coef[i]) > 1e-100;
+                moderate = moderate && std::fabs(coef[i]) < 1e30 && std::fabs(coef[i]) > 1e-30;
             if (moderate)
                 for (int i = 0; i < k; ++i) FUZZ_REQUIRE(!std::isnan(roots[i]));
             break;
