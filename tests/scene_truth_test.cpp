@@ -194,4 +194,17 @@ TEST(SceneTruth, CommandLineRefusesWhatItCannotRender) {
     }
 }
 
+TEST(SceneTruth, UnwritableOutputIsAnErrorAndLeavesNoTruth) {
+    scene_test::ScratchDir dir;
+    std::ofstream(dir / "plain-file") << "not a directory";
+    for (const std::string &output : {dir / "plain-file/scene.mkv", dir / "plain-file/%04d.png"}) {
+        SCOPED_TRACE(output);
+        const scene_test::RunResult r =
+            scene_test::Run(scene_test::SceneExe() + " --frames 1 --output '" + output + "'", dir);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_NE(r.err.find("cannot write"), std::string::npos) << r.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "plain-file/scene.json"));
+}
+
 }  // namespace

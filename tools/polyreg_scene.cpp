@@ -1,5 +1,6 @@
 // polyreg_scene.cpp - polyreg-scene: renders a lossless recording of a flat four-sided object moved
 // by a known similarity, and its ground truth, for trying and testing polyreg without a camera.
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -31,7 +32,7 @@ bool IsFramePattern(const std::string &path) {
     const size_t pos = path.find('%');
     if (pos == std::string::npos || path.find('%', pos + 1) != std::string::npos) return false;
     size_t i = pos + 1;
-    while (i < path.size() && (std::isdigit(static_cast<unsigned char>(path[i])) || path[i] == '0')) ++i;
+    while (i < path.size() && std::isdigit(static_cast<unsigned char>(path[i]))) ++i;
     return i < path.size() && path[i] == 'd';
 }
 
@@ -95,6 +96,18 @@ int main(int argc, char **argv) {
         }
     }
     writer.release();
+    // The writer reports no failure of its own (a full disk, for one), so read the recording back.
+    if (!frames) {
+        cv::VideoCapture check(options.output);
+        cv::Mat frame;
+        int count = 0;
+        while (check.isOpened() && check.read(frame)) ++count;
+        if (count != 2 * options.framesPerPose) {
+            std::cerr << "polyreg-scene: " << options.output << " holds " << count << " of "
+                      << 2 * options.framesPerPose << " frames" << std::endl;
+            return 1;
+        }
+    }
 
     const std::string truthPath = scene::TruthPath(options);
     std::ofstream truth(truthPath);
