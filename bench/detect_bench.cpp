@@ -33,7 +33,8 @@
 
 // ---- Heap watch: every operator new of the process is counted, so one call's peak of live bytes
 // above its starting level can be read off. (fitlib's few malloc blocks and OpenCV's own allocator are
-// not seen; the detector's table and lists are.)
+// not seen; the detector's table and lists are. cv::HoughLines keeps its accumulator in OpenCV's
+// allocator, so its peak_MiB counter is not comparable and the closing table leaves it out.)
 namespace {
 std::atomic<long long> gLiveBytes{0};
 std::atomic<long long> gPeakBytes{0};
@@ -307,9 +308,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
                      "\nMedians in ms; ratios are our time divided by the peer's (goals: whole detection\n"
                      "<= 1.0 of cv::HoughLines 0..180, <= 0.5 of cv::HoughLines 0..360, <= 1/25 of the "
                      "literal form).\n");
-        std::fprintf(out, "%-32s %9s %9s %9s %9s %9s | %8s %8s %8s | %8s %8s | %8s %8s %8s\n", "input",
-                     "detect", "vote+pk", "literal", "cv180", "cv360", "det/180", "det/360", "det/lit",
-                     "vp/180", "vp/360", "MiB det", "MiB lit", "MiB cv");
+        std::fprintf(out, "%-32s %9s %9s %9s %9s %9s | %8s %8s %8s | %8s %8s | %8s %8s\n", "input", "detect",
+                     "vote+pk", "literal", "cv180", "cv360", "det/180", "det/360", "det/lit", "vp/180",
+                     "vp/360", "MiB det", "MiB lit");
         for (const auto &row : table_) {
             const auto ms = [&](Method m) {
                 const auto it = row.second.find(kMethodNames[m]);
@@ -320,12 +321,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
                 return it == row.second.end() ? NAN : it->second.peakMiB;
             };
             std::fprintf(
-                out,
-                "%-32s %9.3f %9.3f %9.3f %9.3f %9.3f | %8.3f %8.3f %8.4f | %8.3f %8.3f | %8.2f %8.2f %8.2f\n",
+                out, "%-32s %9.3f %9.3f %9.3f %9.3f %9.3f | %8.3f %8.3f %8.4f | %8.3f %8.3f | %8.2f %8.2f\n",
                 row.first.c_str(), ms(kDetect), ms(kVotingAndPeaks), ms(kLiteral), ms(kCv180), ms(kCv360),
                 ms(kDetect) / ms(kCv180), ms(kDetect) / ms(kCv360), ms(kDetect) / ms(kLiteral),
                 ms(kVotingAndPeaks) / ms(kCv180), ms(kVotingAndPeaks) / ms(kCv360), mib(kDetect),
-                mib(kLiteral), mib(kCv180));
+                mib(kLiteral));
         }
         std::fflush(out);
     }

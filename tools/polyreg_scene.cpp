@@ -11,6 +11,7 @@
 
 #include "tools/scene_options.h"
 #include "tools/scene_render.h"
+#include "tools/scene_texture.h"
 #include "tools/scene_truth.h"
 
 namespace {
@@ -49,13 +50,16 @@ int main(int argc, char **argv) {
         std::cout << scene::SceneUsage();
         return 0;
     }
-    const scene::Quad base = scene::BasePose(options);
-    if (!scene::IsConvexQuad(base)) {
+    const scene::Quad plane = scene::BasePose(options);
+    if (!scene::IsConvexQuad(plane)) {
         std::cerr << "polyreg-scene: the corners must form a convex quadrilateral, listed around the outline"
                   << std::endl;
         return 2;
     }
-    const scene::Quad target = scene::ApplyMotion(scene::ResolvedMotion(options), base);
+    // The motion happens in the object's plane; the camera sees both poses through the same tilt.
+    const scene::Quad base = scene::TiltQuad(options.look, plane);
+    const scene::Quad target =
+        scene::TiltQuad(options.look, scene::ApplyMotion(scene::ResolvedMotion(options), plane));
     const int width = options.look.width, height = options.look.height;
     if (!InsideFrame(base, width, height) || !InsideFrame(target, width, height))
         std::cerr << "polyreg-scene: warning: the object leaves the frame" << std::endl;

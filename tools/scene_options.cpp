@@ -6,9 +6,14 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "tools/scene_texture.h"
+
 namespace scene {
 
 namespace {
+
+// A steeper tilt is no longer the mild perspective of a camera held roughly above the object.
+const double kMaxTiltDeg = 20.0;
 
 bool ParseNumbers(const std::string &text, std::vector<double> &out) {
     out.clear();
@@ -70,6 +75,11 @@ std::string SceneUsage() {
            "  --noise SIGMA          Gaussian sensor noise in grey levels, new every frame (default 0)\n"
            "  --seed S               seed of clutter, stripes and noise (default 1)\n"
            "  --jpeg Q               JPEG-compress every frame at quality Q, 1..100 (default 0: off)\n"
+           "  --print                print on the object: text lines, a logo block, a border stripe\n"
+           "  --texture KIND         background surface: plain (default), wood or fabric\n"
+           "  --uneven-light U       uneven light, 0 (even, default) to 1: darker corners, a bright spot\n"
+           "  --tilt DEG             the object's plane tilted about the horizontal centre line, up to\n"
+           "                         20 degrees (default 0); the truth gives the tilted corners\n"
            "  --help                 this text\n"
            "\n"
            "The same options and seed give the same recording, bit for bit.\n";
@@ -80,6 +90,10 @@ std::string ParseSceneOptions(int argc, const char *const *argv, SceneOptions &o
         const std::string name = argv[i];
         if (name == "--help") {
             o.help = true;
+            continue;
+        }
+        if (name == "--print") {
+            o.look.print = true;
             continue;
         }
         if (i + 1 >= argc) return name + " needs a value";
@@ -169,6 +183,21 @@ std::string ParseSceneOptions(int argc, const char *const *argv, SceneOptions &o
             const unsigned long long s = std::strtoull(begin, &end, 10);
             if (end == begin || *end != '\0' || errno == ERANGE || value[0] == '-') return bad;
             o.look.seed = s;
+        } else if (name == "--texture") {
+            if (value == "plain")
+                o.look.texture = kTexturePlain;
+            else if (value == "wood")
+                o.look.texture = kTextureWood;
+            else if (value == "fabric")
+                o.look.texture = kTextureFabric;
+            else
+                return bad;
+        } else if (name == "--uneven-light") {
+            if (!numbers(1) || v[0] < 0.0 || v[0] > 1.0) return bad;
+            o.look.unevenLight = v[0];
+        } else if (name == "--tilt") {
+            if (!numbers(1) || std::fabs(v[0]) > kMaxTiltDeg) return bad;
+            o.look.tiltDeg = v[0];
         } else if (name == "--jpeg") {
             if (!ParseInt(value, 0, 100, n)) return bad;
             o.look.jpegQuality = static_cast<int>(n);

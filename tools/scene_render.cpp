@@ -7,6 +7,8 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "tools/scene_texture.h"
+
 namespace scene {
 
 namespace {
@@ -167,6 +169,7 @@ cv::Mat RenderBackground(const Look &look, const std::vector<Quad> &keepClear) {
     cv::Mat reflectance(look.height, look.width, CV_64F, cv::Scalar(look.backgroundLevel));
     Random rng(look.seed * 0x2545F4914F6CDD1Dull + 17);
     const double diagonal = std::hypot(look.width, look.height);
+    PaintSurfaceTexture(look, reflectance);
 
     for (int i = 0; i < look.stripes; ++i) {
         const Vec2 through = {rng.Uniform() * look.width, rng.Uniform() * look.height};
@@ -206,6 +209,8 @@ cv::Mat RenderBackground(const Look &look, const std::vector<Quad> &keepClear) {
 cv::Mat RenderFrame(const Look &look, const cv::Mat &background, const Quad &pose, int frameIndex) {
     const cv::Mat cov = CoverageMap(std::vector<Vec2>(pose.begin(), pose.end()), look.width, look.height);
     cv::Mat image = background.mul(1.0 - cov) + cov * look.objectLevel;
+    PaintObjectPrint(look, pose, image);
+    ApplyUnevenLight(look, image);
 
     if (look.gradient != 0.0) {
         // Light grows linearly along the gradient direction, by `gradient` relative from one side

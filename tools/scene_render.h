@@ -29,6 +29,11 @@ struct Look {
     double noiseSigma = 0.0;        // additive Gaussian sensor noise, grey levels, new for every frame
     int jpegQuality = 0;            // 1..100 passes each frame through JPEG; 0 keeps it lossless
     uint64_t seed = 1;
+    // What real scenes add (tools/scene_texture.h).
+    bool print = false;        // text lines, a logo block and a border stripe on the object
+    int texture = 0;           // background surface: 0 plain, 1 wood grain, 2 fabric
+    double unevenLight = 0.0;  // 0 even light .. 1 strong fall-off and a bright spot
+    double tiltDeg = 0.0;      // the object's plane tilted by this much about the horizontal centre line
 };
 
 // Area of the polygon (any simple polygon, either orientation) inside the unit pixel square centred

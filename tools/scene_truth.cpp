@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <sstream>
 
+#include "tools/scene_texture.h"
+
 namespace scene {
 
 namespace {
@@ -42,9 +44,11 @@ std::string Quoted(const std::string &s) {
 }  // namespace
 
 std::string TruthJson(const SceneOptions &o) {
-    const Quad base = BasePose(o);
+    // The motion acts in the object's plane; the corners are where the (possibly tilted) camera sees them.
+    const Quad plane = BasePose(o);
     const Motion motion = ResolvedMotion(o);
-    const Quad target = ApplyMotion(motion, base);
+    const Quad base = TiltQuad(o.look, plane);
+    const Quad target = TiltQuad(o.look, ApplyMotion(motion, plane));
     const Quad baseOrdered = DetectorOrder(base), targetOrdered = DetectorOrder(target);
     const std::vector<PairingReport> reports = PairingReports(baseOrdered, targetOrdered, kPairingTolerance);
     const int n = o.framesPerPose;
@@ -81,7 +85,9 @@ std::string TruthJson(const SceneOptions &o) {
       << ", \"clutter_margin\": " << Num(l.clutterMargin) << ", \"stripes\": " << l.stripes
       << ", \"gradient\": " << Num(l.gradient) << ", \"gradient_angle_deg\": " << Num(l.gradientAngleDeg)
       << ", \"blur_sigma\": " << Num(l.blurSigma) << ", \"noise_sigma\": " << Num(l.noiseSigma)
-      << ", \"jpeg_quality\": " << l.jpegQuality << ", \"seed\": " << l.seed << "}\n";
+      << ", \"jpeg_quality\": " << l.jpegQuality << ", \"seed\": " << l.seed
+      << ", \"print\": " << (l.print ? "true" : "false") << ", \"texture\": " << l.texture
+      << ", \"uneven_light\": " << Num(l.unevenLight) << ", \"tilt_deg\": " << Num(l.tiltDeg) << "}\n";
     j << "}\n";
     return j.str();
 }

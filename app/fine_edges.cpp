@@ -1,0 +1,229 @@
+// fine_edges.cpp - sides to a hundredth of a pixel: edge points along each side's normal, where the
+// grey level changes fastest (the maximum of the sampled gradient, placed between samples by the
+// parabola through it and its neighbours), a robust line per side, and the sides put in the
+// detector's order with their corners, so that reports of both modes compare.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include <opencv2/imgproc.hpp>
+
+#include "app/fine_outline.h"
+#include "detect/polygon_sides.h"
+#include "fitlib/fitlib.h"
+
+namespace {
+
+using Quad = std::array<cv::Point2d, 4>;
+
+// Half-widths of the search band across the side, in samples one pixel apart: wide around the
+// contour's corners, narrow around the lines of the first fit.
+const int kCoarseBandPx = 5;
+const int kFineBandPx = 3;
+// Near a corner the band runs into the neighbouring side; points closer to a corner than the larger
+// of these are left out.
+const double kCornerTrimPx = 8.0;
+const double kCornerTrimFraction = 0.04;
+// A gradient maximum below this (grey levels per pixel) is noise, not the object's edge.
+const double kMinEdgeGradient = 4.0;
+// A side needs at least this many edge points to be measured.
+const int kMinEdgePoints = 10;
+// The same robust fit as the detector's sides.
+const double kRobustTuning = 2.7;
+const double kPi = 3.141592653589793;
+
+struct SideFit {
+    LineCoef line;
+    std::vector<double> points;  // interleaved x, y
+};
+
+// Reads the grey level at (column, row), the nearest border pixel standing in outside the frame.
+float LevelAt(const cv::Mat &grey, int column, int row) {
+    return grey.at<float>(std::clamp(row, 0, grey.rows - 1), std::clamp(column, 0, grey.cols - 1));
+}
+
+// Edge points of the side from a to b, searched within band pixels of it; false when too few.
+// The profiles run along the pixel axis closest to the side's normal, through pixel centres, so
+// that no interpolation smears the edge: a side nearer horizontal is crossed column by column, a
+// side nearer vertical row by row. Each point is where the side crosses that column or row.
+//
+// In each profile the edge lies at the gradient maximum (central differences), placed between
+// samples by the parabola through it and its neighbours: exact for an edge rendered by area
+// coverage between flat surfaces. Where the surface beside the object slopes right at the edge the
+// placement leans by about that slope over the edge's contrast.
+bool CollectEdgePoints(const cv::Mat &grey, cv::Point2d a, cv::Point2d b, int band,
+                       std::vector<double> *points) {
+    const cv::Point2d ab = b - a;
+    const double length = std::hypot(ab.x, ab.y);
+    if (!(length > 0.0)) return false;
+    const bool acrossRows =
+        std::fabs(ab.x) >= std::fabs(ab.y);  // nearer horizontal: profiles run down columns
+    // Walk coordinate u (column or row) and profile coordinate w (row or column) of the side's points.
+    const double u0 = acrossRows ? a.x : a.y, u1 = acrossRows ? b.x : b.y;
+    const double w0 = acrossRows ? a.y : a.x, w1 = acrossRows ? b.y : b.x;
+    const double trim = std::max(kCornerTrimPx, kCornerTrimFraction * length) * std::fabs(u1 - u0) / length;
+    const int first = static_cast<int>(std::ceil(std::min(u0, u1) + trim));
+    const int last = static_cast<int>(std::floor(std::max(u0, u1) - trim));
+    auto level = [&](int u, int w) { return acrossRows ? LevelAt(grey, u, w) : LevelAt(grey, w, u); };
+
+    // Levels at w = centre - reach .. centre + reach: the band and the gradient's neighbours.
+    const int reach = band + 2;
+    struct Profile {
+        int u, centre;
+        std::vector<double> levels;
+    };
+    std::vector<Profile> profiles;
+    double polaritySum = 0.0;
+    auto gradientAt = [](const std::vector<double> &levels, int i) {
+        return 0.5 * (levels[i + 1] - levels[i - 1]);
+    };
+    for (int u = first; u <= last; ++u) {
+        const double w = w0 + (w1 - w0) * (u - u0) / (u1 - u0);
+        Profile profile{u, static_cast<int>(std::lround(w)), std::vector<double>(2 * reach + 1)};
+        for (int j = -reach; j <= reach; ++j) profile.levels[j + reach] = level(u, profile.centre + j);
+        int strongest = reach;
+        for (int i = reach - band; i <= reach + band; ++i)
+            if (std::fabs(gradientAt(profile.levels, i)) > std::fabs(gradientAt(profile.levels, strongest)))
+                strongest = i;
+        polaritySum += gradientAt(profile.levels, strongest);
+        profiles.push_back(std::move(profile));
+    }
+    // The object is brighter or darker than its surroundings all along one side: the edge's sign is
+    // that of the majority, and a stronger maximum of the other sign is print or texture.
+    const double polarity = polaritySum >= 0.0 ? 1.0 : -1.0;
+    points->clear();
+    for (const Profile &profile : profiles) {
+        const std::vector<double> &v = profile.levels;
+        // The maximum must have a neighbour on both sides for the parabola.
+        int best = reach - band + 1;
+        for (int i = best + 1; i < reach + band; ++i)
+            if (polarity * gradientAt(v, i) > polarity * gradientAt(v, best)) best = i;
+        const double g0 = polarity * gradientAt(v, best - 1), g1 = polarity * gradientAt(v, best),
+                     g2 = polarity * gradientAt(v, best + 1);
+        if (g1 < kMinEdgeGradient || g1 < g0 || g1 < g2) continue;
+        const double curvature = g0 - 2.0 * g1 + g2;
+        const double peak = best + (curvature < 0.0 ? 0.5 * (g0 - g2) / curvature : 0.0);
+        const double w = profile.centre + peak - reach;
+        points->push_back(acrossRows ? profile.u : w);
+        points->push_back(acrossRows ? w : profile.u);
+    }
+    return static_cast<int>(points->size() / 2) >= kMinEdgePoints;
+}
+
+bool FitSides(const cv::Mat &grey, const Quad &quad, int band, std::array<SideFit, 4> *fits) {
+    for (int k = 0; k < 4; ++k) {
+        SideFit &fit = (*fits)[k];
+        if (!CollectEdgePoints(grey, quad[k], quad[(k + 1) % 4], band, &fit.points)) return false;
+        const int count = static_cast<int>(fit.points.size() / 2);
+        if (FitLine2D(count, fit.points.data(), FITLIB_METHOD_ROBUST, kRobustTuning, &fit.line) != FITLIB_OK)
+            return false;
+    }
+    return true;
+}
+
+// Corner k of the quadrilateral bounded by the four lines: where side k - 1 meets side k.
+bool CornersOfLines(const std::array<SideFit, 4> &fits, Quad *quad) {
+    for (int k = 0; k < 4; ++k) {
+        PointXY p{0.0, 0.0};
+        if (IntersectLine2D(&fits[(k + 3) % 4].line, &fits[k].line, &p) != FITLIB_OK) return false;
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
+        (*quad)[k] = cv::Point2d(p.x, p.y);
+    }
+    return true;
+}
+
+FineSideEvidence Evidence(const SideFit &fit) {
+    const int count = static_cast<int>(fit.points.size() / 2);
+    const double norm = std::hypot(fit.line.a, fit.line.b);
+    int inliers = 0;
+    double squares = 0.0;
+    for (int i = 0; i < count; ++i) {
+        const double r =
+            (fit.line.a * fit.points[2 * i] + fit.line.b * fit.points[2 * i + 1] + fit.line.c) / norm;
+        if (std::fabs(r) <= kFineInlierDistancePx) {
+            ++inliers;
+            squares += r * r;
+        }
+    }
+    FineSideEvidence e;
+    e.iPoints = count;
+    e.dInlierFraction = count > 0 ? static_cast<double>(inliers) / count : 0.0;
+    e.dRmsPx = inliers > 0 ? std::sqrt(squares / inliers) : 0.0;
+    return e;
+}
+
+// The side as the detector fills it: the point count for the votes, the normal's direction in whole
+// degrees and the distance from the origin in whole pixels (normal turned so that it is not
+// negative), the mean of the points as the centre.
+LineListEntry SideEntry(const SideFit &fit) {
+    LineListEntry side{};
+    const int count = static_cast<int>(fit.points.size() / 2);
+    double sx = 0.0, sy = 0.0;
+    for (int i = 0; i < count; ++i) {
+        sx += fit.points[2 * i];
+        sy += fit.points[2 * i + 1];
+    }
+    side.iVotes = count;
+    side.tpCenter = PointXY{sx / count, sy / count};
+    side.tpCoef = fit.line;
+    const double norm = std::hypot(fit.line.a, fit.line.b);
+    const double sign = fit.line.c > 0.0 ? -1.0 : 1.0;
+    const double theta = std::atan2(sign * fit.line.b, sign * fit.line.a) * 180.0 / kPi;
+    side.iTheta = static_cast<int32_t>(std::lround(theta < 0.0 ? theta + 360.0 : theta)) % 360;
+    side.iRho = static_cast<int32_t>(std::lround(-sign * fit.line.c / norm));
+    return side;
+}
+
+bool SameLine(const LineCoef &x, const LineCoef &y) {
+    return std::memcmp(&x, &y, sizeof(LineCoef)) == 0;
+}
+
+}  // namespace
+
+int32_t RefineOutline(const cv::Mat &tcGrayImage, const Quad &quad, FineOutline *outline) {
+    if (tcGrayImage.empty() || tcGrayImage.type() != CV_8UC1 || tcGrayImage.cols < 2 || tcGrayImage.rows < 2)
+        return DETECT_FAILED;
+    cv::Mat grey;
+    tcGrayImage.convertTo(grey, CV_32F);
+
+    // Two rounds: the contour's corners lie within a few pixels of the truth, the first round's
+    // lines within a fraction of one, so the second searches a narrower band with less clutter.
+    std::array<SideFit, 4> fits;
+    Quad current = quad;
+    if (!FitSides(grey, current, kCoarseBandPx, &fits) || !CornersOfLines(fits, &current))
+        return DETECT_FAILED;
+    if (!FitSides(grey, current, kFineBandPx, &fits)) return DETECT_FAILED;
+
+    std::vector<LineListEntry> sides;
+    for (const SideFit &fit : fits) sides.push_back(SideEntry(fit));
+    OrderSidesAroundCentre(&sides);
+    if (!ComputeCorners(&sides)) return DETECT_FAILED;
+    std::vector<FineSideEvidence> evidence;
+    for (const LineListEntry &side : sides) {
+        for (const SideFit &fit : fits)
+            if (SameLine(side.tpCoef, fit.line)) {
+                evidence.push_back(Evidence(fit));
+                break;
+            }
+    }
+    if (evidence.size() != sides.size()) return DETECT_FAILED;  // two sides on one line
+
+    const size_t first = LongestSide(sides);
+    outline->tvSides.clear();
+    outline->tvEvidence.clear();
+    for (size_t i = 0; i < sides.size(); ++i) {
+        outline->tvSides.push_back(sides[(first + i) % sides.size()]);
+        outline->tvEvidence.push_back(evidence[(first + i) % sides.size()]);
+    }
+    return DETECT_OK;
+}
+
+int32_t DetectFineOutline(const cv::Mat &tcGrayImage, FineOutline *outline) {
+    Quad quad;
+    if (!FindOutlineCandidate(tcGrayImage, &quad)) return DETECT_FAILED;
+    FineOutline found;
+    if (RefineOutline(tcGrayImage, quad, &found) != DETECT_OK) return DETECT_FAILED;
+    if (!IsPlausiblePolygon(tcGrayImage.cols, tcGrayImage.rows, found.tvSides)) return DETECT_FAILED;
+    *outline = found;
+    return DETECT_OK;
+}

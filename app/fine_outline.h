@@ -1,0 +1,66 @@
+// fine_outline.h - the measuring mode for real scenes: the object's outline found as the best
+// four-sided convex contour of the grey image, each side refined to sub-pixel edge points along its
+// normal and fitted robustly, with the evidence of every side; the pairing of corners that an
+// object's symmetry allows; and the residual of a similarity.
+#ifndef POLYREG_APP_FINE_OUTLINE_H
+#define POLYREG_APP_FINE_OUTLINE_H
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+#include "detect/detect.h"
+
+// How well one fitted side is supported by its edge points.
+struct FineSideEvidence {
+    int32_t iPoints;         // sub-pixel edge points handed to the line fit
+    double dInlierFraction;  // share of them within kFineInlierDistancePx of the fitted line
+    double dRmsPx;           // RMS distance of those inliers to the line, pixels
+};
+
+// A measured outline: the sides as the detector publishes them (polygon order, longest side first,
+// corner i = tvSides[i].tpStart) and the evidence of each side, index for index.
+struct FineOutline {
+    std::vector<LineListEntry> tvSides;
+    std::vector<FineSideEvidence> tvEvidence;
+};
+
+// An edge point counts as an inlier of its side when it lies this close to the fitted line.
+constexpr double kFineInlierDistancePx = 0.5;
+// Sides of two outlines count as equal when their shares of the perimeter differ by at most this
+// fraction, so the object's symmetry allows pairing them either way.
+constexpr double kFinePairingTolerance = 0.02;
+
+// Finds the approximate outline in the 8-bit grey image: contours of Otsu and adaptive thresholds
+// of both polarities, reduced to convex quadrilaterals, each scored by the straightness of its
+// contour and the contrast of its weakest side. Returns true with the corners (around the outline)
+// in *quad, or false when no candidate qualifies.
+bool FindOutlineCandidate(const cv::Mat &tcGrayImage, std::array<cv::Point2d, 4> *quad);
+
+// Refines an approximate quadrilateral: sub-pixel edge points along each side's normal (gradient
+// maximum interpolated between samples, in a band around the side, the ends near the corners left
+// out), a robust FitLine2D per side, corners by IntersectLine2D, order as the detector's. Returns
+// DETECT_OK with *outline filled, or DETECT_FAILED (a side without enough edge points, a fit or a
+// corner that fails); *outline is then unspecified.
+int32_t RefineOutline(const cv::Mat &tcGrayImage, const std::array<cv::Point2d, 4> &quad,
+                      FineOutline *outline);
+
+// FindOutlineCandidate, RefineOutline and the plausibility check of a detection in one: DETECT_OK
+// with *outline filled, or DETECT_FAILED when no outline is found, refined or plausible.
+int32_t DetectFineOutline(const cv::Mat &tcGrayImage, FineOutline *outline);
+
+// The cyclic shift k with which target corner (i + k) mod n is paired with base corner i: among the
+// shifts under which every side keeps its share of the perimeter within kFinePairingTolerance
+// (k = 0 always qualifies), the one whose least-squares similarity turns least. Returns 0 for lists
+// of different or fewer than two entries, or when no estimate can be made.
+int ChooseSymmetricPairing(const std::vector<LineListEntry> &tvBase,
+                           const std::vector<LineListEntry> &tvTarget);
+
+// RMS distance between the count source points carried by the transform (param about origin) and
+// the destination points they are paired with; 0 for a count below 1.
+double SimilarityResidual(int32_t count, const PointXY *dst, const PointXY *src, const PointXY &origin,
+                          const MatchParam &param);
+
+#endif  // POLYREG_APP_FINE_OUTLINE_H
