@@ -184,6 +184,8 @@ TEST(SceneTruth, CommandLineRefusesWhatItCannotRender) {
         {"--corners 100,100,200,200,200,100,100,200", "convex"},
         {"--blur", "needs a value"},
         {"--wobble 3", "unknown option"},
+        {"--output frames/%04d.jpg", "ends in .png"},
+        {"--output frames/%s.png", "frame pattern"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.args);

@@ -28,13 +28,16 @@ std::string FramePath(const std::string &pattern, int index) {
     return buf;
 }
 
-// A frame pattern must hold exactly one integer conversion and nothing else that printf reads.
+// A frame pattern must hold exactly one integer conversion and nothing else that printf reads, and
+// name PNG files, so that the frames stay lossless.
 bool IsFramePattern(const std::string &path) {
     const size_t pos = path.find('%');
     if (pos == std::string::npos || path.find('%', pos + 1) != std::string::npos) return false;
     size_t i = pos + 1;
     while (i < path.size() && std::isdigit(static_cast<unsigned char>(path[i]))) ++i;
-    return i < path.size() && path[i] == 'd';
+    const std::string png = ".png";
+    return i < path.size() && path[i] == 'd' && path.size() >= png.size() &&
+           path.compare(path.size() - png.size(), png.size(), png) == 0;
 }
 
 }  // namespace
@@ -66,8 +69,8 @@ int main(int argc, char **argv) {
 
     const bool frames = options.output.find('%') != std::string::npos;
     if (frames && !IsFramePattern(options.output)) {
-        std::cerr << "polyreg-scene: a frame pattern holds one %d (such as %04d): " << options.output
-                  << std::endl;
+        std::cerr << "polyreg-scene: a frame pattern holds one %d (such as %04d) and ends in .png: "
+                  << options.output << std::endl;
         return 2;
     }
     const std::filesystem::path parent = std::filesystem::path(options.output).parent_path();
