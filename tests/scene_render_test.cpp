@@ -76,6 +76,14 @@ TEST(SceneCoverage, SumsToPolygonAreaAndStaysInUnitRange) {
     }
 }
 
+// An outline that reaches far beyond the frame covers what it covers inside it, and nothing breaks.
+TEST(SceneCoverage, FarCornersAreClippedToTheFrame) {
+    const std::vector<Vec2> huge = {{-1e12, -1e12}, {1e12, -1e12}, {1e12, 1e12}, {-1e12, 1e12}};
+    EXPECT_EQ(cv::sum(scene::CoverageMap(huge, 64, 48))[0], 64.0 * 48.0);
+    const std::vector<Vec2> away = {{1e15, 1e15}, {2e15, 1e15}, {2e15, 2e15}};
+    EXPECT_EQ(cv::sum(scene::CoverageMap(away, 64, 48))[0], 0.0);
+}
+
 TEST(SceneCoverage, AgreesWithDenseSamplingAlongTheEdges) {
     const int kGrid = 200;  // 40000 samples: the estimate is good to about 1/200 along an edge
     for (const PolygonCase &c : kPolygons) {
