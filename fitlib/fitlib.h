@@ -536,15 +536,17 @@ FITLIB_API double TriangleAreaXY(double x1, double y1, double x2, double y2, dou
 FITLIB_API double SignedTriangleAreaXY(double x1, double y1, double x2, double y2, double x3, double y3);
 
 /* ==== Polynomial roots and the nearest point on an ellipse ==== */
-/* Real roots of A x^2 + B x + C (coef = A, B, C) into roots (2), cancellation-free; a degenerate
- * leading coefficient falls back to the linear root. Returns the number written: 0, 1 or 2. */
+/* Real roots of A x^2 + B x + C (coef = A, B, C) into roots (2), cancellation-free: two roots as
+ * q / A and then C / q with q = -(B + sign(B) sqrt(B^2 - 4 A C)) / 2, a double root once, and the
+ * linear root -C / B when A is 0. Returns the number written: 0, 1 or 2. */
 FITLIB_API int    SolveQuadratic(const double *coef, double *roots);
 /* Real roots of a x^3 + b x^2 + c x + d (coef, 4) into roots (3). Returns 0 without writing when
  * |a| <= 1e-9; 3 for three real roots (repeated ones included, a triple root three times); or 1,
  * with roots[1] and roots[2] set to 0. Real finite coefficients never give a NaN root. */
 FITLIB_API int    SolveCubic(const double *coef, double *roots);
-/* Real roots of a x^4 + ... + e (coef, 5) into roots (4) by Ferrari's method, unsorted, a double
- * root possibly twice. Returns 0 when |a| <= 1e-9, else the number of roots written (0 to 4). */
+/* Real roots of a x^4 + ... + e (coef, 5) into roots (4) by Ferrari's method, unsorted; a double
+ * root may come out twice, once, or not at all when rounding makes its factor's discriminant
+ * negative. Returns 0 when |a| <= 1e-9, else the number of roots written (0 to 4). */
 FITLIB_API int    SolveQuartic(const double *coef, double *roots);
 /* Value at x of the polynomial of the given degree (coef, degree + 1, highest first), by Horner's
  * scheme; 0 for a negative degree. */
