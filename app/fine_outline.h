@@ -58,9 +58,8 @@ int32_t DetectFineOutline(const cv::Mat &tcGrayImage, FineOutline *outline);
 int ChooseSymmetricPairing(const std::vector<LineListEntry> &tvBase,
                            const std::vector<LineListEntry> &tvTarget);
 
-// RMS distance between the count source points carried by the transform (param about origin) and
-// the destination points they are paired with; 0 for a count below 1.
-double SimilarityResidual(int32_t count, const PointXY *dst, const PointXY *src, const PointXY &origin,
-                          const MatchParam &param);
+// RMS distance between the count carried base corners and the target corners they are paired with,
+// in pixels: how far the similarity misses; 0 for a count below 1.
+double SimilarityResidual(int32_t count, const PointXY *carried, const PointXY *target);
 
 #endif  // POLYREG_APP_FINE_OUTLINE_H

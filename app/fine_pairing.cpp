@@ -52,16 +52,12 @@ int ChooseSymmetricPairing(const std::vector<LineListEntry> &tvBase,
     return best;
 }
 
-double SimilarityResidual(int32_t count, const PointXY *dst, const PointXY *src, const PointXY &origin,
-                          const MatchParam &param) {
+double SimilarityResidual(int32_t count, const PointXY *carried, const PointXY *target) {
     if (count < 1) return 0.0;
-    const double c = std::cos(param.dAngle), s = std::sin(param.dAngle);
     double squares = 0.0;
     for (int32_t i = 0; i < count; ++i) {
-        const double dx = src[i].x - origin.x, dy = src[i].y - origin.y;
-        const double x = param.dX + param.dScale * (dx * c - dy * s);
-        const double y = param.dY + param.dScale * (dx * s + dy * c);
-        squares += (x - dst[i].x) * (x - dst[i].x) + (y - dst[i].y) * (y - dst[i].y);
+        const double dx = carried[i].x - target[i].x, dy = carried[i].y - target[i].y;
+        squares += dx * dx + dy * dy;
     }
     return std::sqrt(squares / count);
 }
