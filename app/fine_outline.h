@@ -52,9 +52,10 @@ int32_t RefineOutline(const cv::Mat &tcGrayImage, const std::array<cv::Point2d, 
 int32_t DetectFineOutline(const cv::Mat &tcGrayImage, FineOutline *outline);
 
 // The cyclic shift k with which target corner (i + k) mod n is paired with base corner i: among the
-// shifts under which every side keeps its share of the perimeter within kFinePairingTolerance
-// (k = 0 always qualifies), the one whose least-squares similarity turns least. Returns 0 for lists
-// of different or fewer than two entries, or when no estimate can be made.
+// shifts under which every side keeps its share of the perimeter within kFinePairingTolerance, the
+// one whose least-squares similarity turns least (the lower shift between equal turns). Returns 0
+// when no shift qualifies, for lists of different or fewer than two entries, or when no estimate
+// can be made.
 int ChooseSymmetricPairing(const std::vector<LineListEntry> &tvBase,
                            const std::vector<LineListEntry> &tvTarget);
 
