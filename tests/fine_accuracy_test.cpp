@@ -179,7 +179,7 @@ TEST(FineAccuracy, MildPerspectiveTilt) {
 // the grey level of the surface changes steeply exactly where the card's edge lies, the gradient
 // maximum leans by about that slope over the edge's contrast, and along such a side the lean does
 // not average out. This is the mode's known limit, measured here so that it cannot grow unnoticed:
-// within 0.5 px, 0.06 degrees and 0.07 % (seen: 0.43 px, 0.053 degrees, 0.061 %), corners within
+// within 0.5 px, 0.06 degrees and 0.07 % (seen: 0.43 px, 0.053 degrees, 0.060 %), corners within
 // 0.7 px, still about twice as close as the contour route's.
 TEST(FineAccuracy, WoodGrainAlongASideIsTheKnownLimit) {
     const scene::Vec2 c = {319.5, 239.5};
