@@ -41,7 +41,7 @@ bool ReadFrame(FrameSource *source, cv::Mat &tcImage);
 // The frame rate used to pace a recording whose own rate is missing or implausible.
 constexpr double kFallbackFramesPerSecond = 25.0;
 
-// Seconds between frames of a recording announcing fFramesPerSecond (CAP_PROP_FPS); a value that is
+// Seconds between frames of a recording announcing dFramesPerSecond (CAP_PROP_FPS); a value that is
 // not a positive, plausible rate falls back to kFallbackFramesPerSecond.
 double FramePeriodFor(double dFramesPerSecond);
 

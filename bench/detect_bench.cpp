@@ -33,7 +33,8 @@
 
 // ---- Heap watch: every operator new of the process is counted, so one call's peak of live bytes
 // above its starting level can be read off. (fitlib's few malloc blocks and OpenCV's own allocator are
-// not seen; the detector's table and lists are.)
+// not seen; the detector's table and lists are. cv::HoughLines keeps its accumulator in OpenCV's
+// allocator, so its peak_MiB counter is not comparable and the closing table leaves it out.)
 namespace {
 std::atomic<long long> gLiveBytes{0};
 std::atomic<long long> gPeakBytes{0};
@@ -126,7 +127,10 @@ EdgeInput RenderInput(int width, int height, int wanted, bool cluttered, unsigne
     std::mt19937 rng(seed);
     std::uniform_real_distribution<double> u(0.0, 1.0);
     const double cx = width * (0.45 + 0.1 * u(rng)), cy = height * (0.45 + 0.1 * u(rng));
-    const double halfW = std::clamp(wanted / 16.0, width * 0.1, width * 0.3), halfH = halfW * 0.63;
+    // A card whose outline gives a share of the edge pixels; the plain scenes need a large card to
+    // carry the print of the largest counts.
+    const double largest = cluttered ? 0.3 : 0.3 + 0.15 * std::min(1.0, wanted / (0.12 * width * height));
+    const double halfW = std::clamp(wanted / 16.0, width * 0.1, width * largest), halfH = halfW * 0.63;
     const double angle = 0.2 + 0.5 * u(rng);
     std::vector<cv::Point> card;
     const double sx[4] = {-1, 1, 1, -1}, sy[4] = {-1, -1, 1, 1};
@@ -148,12 +152,20 @@ EdgeInput RenderInput(int width, int height, int wanted, bool cluttered, unsigne
         cv::Mat strokes = grey.clone();
         for (int k = 0; k < 60; ++k) {
             const double x = u(rng) * width, y = u(rng) * height, a = u(rng) * 6.283185307179586;
-            const double length = 8 + u(rng) * (cluttered ? 120 : 40);
-            cv::line(strokes, cv::Point(static_cast<int>(x), static_cast<int>(y)),
-                     cv::Point(static_cast<int>(x + length * std::cos(a)),
-                               static_cast<int>(y + length * std::sin(a))),
-                     cv::Scalar(cluttered ? 20 + 200 * u(rng) : 30 + 60 * u(rng)),
-                     1 + static_cast<int>(u(rng) * 2));
+            if (cluttered) {
+                const double length = 8 + u(rng) * 120;
+                cv::line(strokes, cv::Point(static_cast<int>(x), static_cast<int>(y)),
+                         cv::Point(static_cast<int>(x + length * std::cos(a)),
+                                   static_cast<int>(y + length * std::sin(a))),
+                         cv::Scalar(20 + 200 * u(rng)), 1 + static_cast<int>(u(rng) * 2));
+            } else {
+                // Print: short words in a small font.
+                std::string word;
+                for (int c = 0; c < 3 + static_cast<int>(u(rng) * 6); ++c)
+                    word += static_cast<char>('A' + u(rng) * 26);
+                cv::putText(strokes, word, cv::Point(static_cast<int>(x), static_cast<int>(y)),
+                            cv::FONT_HERSHEY_PLAIN, 0.8 + u(rng), cv::Scalar(30 + 60 * u(rng)), 1);
+            }
         }
         if (cluttered) {
             grey = strokes;
@@ -296,9 +308,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
                      "\nMedians in ms; ratios are our time divided by the peer's (goals: whole detection\n"
                      "<= 1.0 of cv::HoughLines 0..180, <= 0.5 of cv::HoughLines 0..360, <= 1/25 of the "
                      "literal form).\n");
-        std::fprintf(out, "%-32s %9s %9s %9s %9s %9s | %8s %8s %8s | %8s %8s | %8s %8s %8s\n", "input",
-                     "detect", "vote+pk", "literal", "cv180", "cv360", "det/180", "det/360", "det/lit",
-                     "vp/180", "vp/360", "MiB det", "MiB lit", "MiB cv");
+        std::fprintf(out, "%-32s %9s %9s %9s %9s %9s | %8s %8s %8s | %8s %8s | %8s %8s\n", "input", "detect",
+                     "vote+pk", "literal", "cv180", "cv360", "det/180", "det/360", "det/lit", "vp/180",
+                     "vp/360", "MiB det", "MiB lit");
         for (const auto &row : table_) {
             const auto ms = [&](Method m) {
                 const auto it = row.second.find(kMethodNames[m]);
@@ -309,12 +321,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
                 return it == row.second.end() ? NAN : it->second.peakMiB;
             };
             std::fprintf(
-                out,
-                "%-32s %9.3f %9.3f %9.3f %9.3f %9.3f | %8.3f %8.3f %8.4f | %8.3f %8.3f | %8.2f %8.2f %8.2f\n",
+                out, "%-32s %9.3f %9.3f %9.3f %9.3f %9.3f | %8.3f %8.3f %8.4f | %8.3f %8.3f | %8.2f %8.2f\n",
                 row.first.c_str(), ms(kDetect), ms(kVotingAndPeaks), ms(kLiteral), ms(kCv180), ms(kCv360),
                 ms(kDetect) / ms(kCv180), ms(kDetect) / ms(kCv360), ms(kDetect) / ms(kLiteral),
                 ms(kVotingAndPeaks) / ms(kCv180), ms(kVotingAndPeaks) / ms(kCv360), mib(kDetect),
-                mib(kLiteral), mib(kCv180));
+                mib(kLiteral));
         }
         std::fflush(out);
     }

@@ -39,8 +39,8 @@ struct HoughAngles {
 // as a double; the same value as std::round.
 double RoundHalfAway(double v);
 
-// The number of distance bins, sqrt(w^2 + h^2) rounded; 0 for an empty image. Sizes whose diagonal
-// does not fit an int32 are not supported (the table could not be held anyway).
+// The number of distance bins, sqrt(w^2 + h^2) rounded; 0 for an empty image. A diagonal beyond the
+// int32 range gives INT32_MAX (a table of that size cannot be allocated, and asking for it throws).
 int32_t HoughRhoMax(int32_t iWidth, int32_t iHeight);
 
 // Fills the angle tables.

@@ -1,6 +1,7 @@
 // hough_angles.cpp - the arithmetic every vote shares: the rounding, the distance range, the angle
 // tables and the rounded distance of one pixel at one angle.
 #include <cmath>
+#include <limits>
 
 #include "detect/hough.h"
 
@@ -15,7 +16,12 @@ double RoundHalfAway(double v) {
 int32_t HoughRhoMax(int32_t iWidth, int32_t iHeight) {
     const double w = static_cast<double>(iWidth);
     const double h = static_cast<double>(iHeight);
-    return static_cast<int32_t>(RoundHalfAway(std::sqrt(w * w + h * h)));
+    const double diagonal = RoundHalfAway(std::sqrt(w * w + h * h));
+    // Beyond the int32 range the conversion would be undefined; the largest count stands in, and the
+    // table it asks for cannot be allocated.
+    if (diagonal > static_cast<double>(std::numeric_limits<int32_t>::max()))
+        return std::numeric_limits<int32_t>::max();
+    return static_cast<int32_t>(diagonal);
 }
 
 void ComputeHoughAngles(HoughAngles *angles) {

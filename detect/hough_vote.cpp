@@ -1,8 +1,8 @@
 // hough_vote.cpp - counts the votes of every pixel at every whole angle.
 //
-// Per pixel the distances are computed two at a time (SSE2) into a small buffer, then each
-// in-range one increments its cell. The arithmetic is the scalar one, bit for bit: the same two products
-// summed in the same order without contraction, then round-half-away done as truncation plus a correction by
+// Per pixel the distances are computed two at a time (SSE2) into a small buffer, then each in-range
+// one increments its cell. The arithmetic is the scalar one, bit for bit: the same two products summed
+// in the same order without contraction, then round-half-away done as truncation plus a correction by
 // the exact fractional part (v - trunc(v) is always representable). A distance beyond the int32 range
 // truncates to INT32_MIN and stays out of range after the correction, as it should.
 //

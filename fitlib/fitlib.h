@@ -342,24 +342,72 @@ FITLIB_API int    MeanVarianceStd(int n, const double *values, double *mean, dou
 FITLIB_API double MedianInt(int n, int *values);
 /* *threshold = the midpoint between the two sorted neighbours that split the n values into the two
  * classes of greatest between-class variance (Otsu's criterion). Returns FITLIB_OK;
- * FITLIB_DEGENERATE for n below 2 or a null pointer, or FITLIB_NO_MEMORY, threshold untouched. */
+ * FITLIB_DEGENERATE, threshold untouched, for n below 2, a null pointer or a scratch copy that
+ * cannot be allocated. */
 FITLIB_API int    SplitThreshold(int n, const double *values, double *threshold);
 /* qsort comparison of two doubles: -1 when the first is smaller, 1 when the second is, else 0. */
 FITLIB_API int    CompareDoubles(const void *p, const void *q);
 
 /* ==== Conic and ellipse fits ==== */
+/* The conic a x^2 + b x y + c y^2 + d x + e y + f = 0. The three fits need at least 5 points, run
+ * the robust passes only above 5, return FITLIB_BAD_ARGUMENT (nothing allocated) on a failed check
+ * and write out only on success; otherwise they return FITLIB_NO_MEMORY, FITLIB_WEIGHTS_FAILED
+ * (fewer than 5 points keep a non-zero weight, or all weights vanish), FITLIB_ELLIPSE_CONSTRAINT
+ * (ellipse fits: no acceptable ellipse), or FITLIB_NO_CONVERGENCE / FITLIB_SINGULAR from the eigen
+ * and linear solvers. The weighted solvers work on normalised points and use only the points of
+ * non-zero weight. */
+
+/* Algebraic conic fit: out gets the conic of least algebraic error, of unit Euclidean norm (its
+ * sign is arbitrary); it may be of any type. */
 FITLIB_API int  FitConic2D(int count, const double *points, unsigned int method, double tuning, ConicCoef *out);
+/* Direct ellipse fit (the algebraic error minimised under 4 a c - b^2 > 0): out gets an ellipse's
+ * conic of unit norm. Points of another conic give an ellipse or FITLIB_ELLIPSE_CONSTRAINT. */
 FITLIB_API int  FitEllipseConic2D(int count, const double *points, unsigned int method, double tuning, ConicCoef *out);
+/* The direct ellipse fit as centre, semi-axes (semiMajor along angle) and the angle of the major
+ * axis against the x axis in [-pi/2, pi/2]. */
 FITLIB_API int  FitEllipse2D(int count, const double *points, unsigned int method, double tuning, EllipseParam *out);
+/* One weighted algebraic conic fit: out gets the unit eigenvector of the smallest eigenvalue of the
+ * weighted scatter. Returns FITLIB_OK; FITLIB_WEIGHTS_FAILED (out untouched) when fewer than 5
+ * weights are non-zero; FITLIB_NO_MEMORY or the eigen solver's status. */
 FITLIB_API int  SolveConicWeighted(int count, const double *weights, const double *points, ConicCoef *out);
+/* One weighted direct ellipse fit, scaled so that 4 a c - b^2 is 1 for an exact fit and the
+ * weighted algebraic error is 1 otherwise. Returns FITLIB_OK; FITLIB_WEIGHTS_FAILED as
+ * SolveConicWeighted; FITLIB_ELLIPSE_CONSTRAINT when no candidate is an ellipse (out then holds the
+ * rejected conic if the regular case produced one, else is untouched); FITLIB_NO_MEMORY or the
+ * status of the eigen solver or the inverse. */
 FITLIB_API int  SolveEllipseConicWeighted(int count, const double *weights, const double *points, ConicCoef *out);
+/* out[i] = a x^2 + b x y + c y^2 + d x + e y + f of each point (signed). */
 FITLIB_API void ConicResiduals(int count, const double *points, const ConicCoef *conic, double *out);
 
 /* ==== Quadric and ellipsoid fits ==== */
+/* The quadric A x^2 + B y^2 + C z^2 + D x y + E x z + F y z + G x + H y + I z + J = 0 (C code
+ * that includes <complex.h> must #undef I before this header). Both fits need at least 9 points,
+ * run the robust passes only above 9, and return FITLIB_BAD_ARGUMENT (nothing allocated, out
+ * untouched) on a failed check; otherwise FITLIB_NO_MEMORY, FITLIB_WEIGHTS_FAILED (fewer than 9
+ * non-zero weights), FITLIB_NO_CONVERGENCE or FITLIB_SINGULAR from the solvers. */
+
+/* Algebraic quadric fit of ellipsoid type: out gets the quadric of least algebraic error, of unit
+ * norm (sign arbitrary). Returns FITLIB_QUADRIC_CLASS when its quadratic part is degenerate
+ * (|determinant| < 1e-12 in the normalised frame) or indefinite, so points of a sphere or an
+ * ellipsoid give FITLIB_OK and points of a hyperboloid, a cylinder or a plane give
+ * FITLIB_QUADRIC_CLASS. out is working storage: after a failure it may hold an intermediate
+ * quadric of the normalised frame. */
 FITLIB_API int  FitQuadric3D(int count, const double *points, unsigned int method, double tuning, QuadricCoef *out);
+/* Direct ellipsoid fit: out gets the centre, the semi-axes largest first, the azimuth and
+ * elevation of the largest semi-axis (turned to y >= 0) and the roll of the smallest about it, in
+ * radians; written only on success. Returns FITLIB_ELLIPSOID_CONSTRAINT when no acceptable
+ * ellipsoid exists (e.g. coplanar points). */
 FITLIB_API int  FitEllipsoid3D(int count, const double *points, unsigned int method, double tuning, EllipsoidParam *out);
+/* One weighted algebraic quadric fit (unit eigenvector of the smallest scatter eigenvalue).
+ * Returns FITLIB_OK; FITLIB_WEIGHTS_FAILED (out untouched) for fewer than 9 non-zero weights;
+ * FITLIB_NO_MEMORY or the eigen solver's status. */
 FITLIB_API int  SolveQuadricWeighted(int count, const double *weights, const double *points, QuadricCoef *out);
+/* One weighted direct ellipsoid fit (least algebraic error with a positive sum of the principal
+ * minors of the quadratic part). Returns FITLIB_OK; FITLIB_WEIGHTS_FAILED also for count <= 0;
+ * FITLIB_ELLIPSOID_CONSTRAINT when no candidate is an ellipsoid (out then as for
+ * SolveEllipseConicWeighted); FITLIB_NO_MEMORY or the status of the eigen solver or the inverse. */
 FITLIB_API int  SolveEllipsoidQuadricWeighted(int count, const double *weights, const double *points, QuadricCoef *out);
+/* out[i] = the quadric's value at each 3-D point (signed). */
 FITLIB_API void QuadricResiduals(int count, const double *points, const QuadricCoef *quadric, double *out);
 
 /* ==== Plane geometry on records ==== */
@@ -509,11 +557,12 @@ FITLIB_API int    NearestPointOnEllipse2D(double cx, double cy, double sa, doubl
                                double *outX, double *outY, double *outDistance);
 
 /* ==== Singular value decomposition and its uses ==== */
-/* A = U diag(w) Vt for the rows x cols matrix a (row-major, read only, rows >= cols): u (rows x cols)
- * gets the left singular vectors as columns, w (cols) the singular values descending and
- * non-negative, vt (cols x cols) the right ones as rows. Any output may be NULL (all NULL: FITLIB_OK
- * at once). Returns FITLIB_OK, FITLIB_NO_MEMORY, or FITLIB_SVD_FAILED for rows < cols, cols < 1 or
- * a value not converged in 30 passes (the outputs then hold unusable partial values). */
+/* A = U diag(w) Vt for the rows x cols matrix a (row-major, read only, rows >= cols, entries of any
+ * finite size) by Golub-Reinsch: u (rows x cols) gets the left singular vectors as columns, w (cols)
+ * the singular values descending and non-negative, vt (cols x cols) the right ones as rows. Any
+ * output may be NULL (all NULL: FITLIB_OK at once). Returns FITLIB_OK, FITLIB_NO_MEMORY, or
+ * FITLIB_SVD_FAILED for rows < cols, cols < 1 or a value not converged in 30 passes (the outputs
+ * then hold unusable partial values; a non-finite entry ends so or with non-finite values). */
 FITLIB_API int    SvdDecompose(int rows, int cols, const double *a, double *u, double *w, double *vt);
 /* The minimum-norm least-squares solution x (cols) of a x = b (a rows x cols, b rows), dropping
  * singular values below rows x 2^-52 relative to the largest; a wide system is padded with zero rows,

@@ -71,8 +71,10 @@ int CompareDoubles(const void *p, const void *q) {
 int SplitThreshold(int n, const double *values, double *threshold) {
     /* A single value has no split into two non-empty classes. */
     if (n <= 1 || values == NULL || threshold == NULL) return FITLIB_DEGENERATE;
+    /* Without its scratch copy there is no split to report: the same status as for a sample that
+     * cannot be split, so callers test one outcome. */
     double *sorted = AllocVector(n);
-    if (sorted == NULL) return FITLIB_NO_MEMORY;
+    if (sorted == NULL) return FITLIB_DEGENERATE;
     double sum = 0.0;
     for (int i = 0; i < n; ++i) {
         sorted[i] = values[i];

@@ -17,17 +17,23 @@ scene=$demo/card.mkv
 truth=$demo/card.json
 shot=$demo/CameraImage.png
 fps=15
-frames=45                     # per pose: three seconds each at 15 frames a second
+frames=60                     # per pose: four seconds each at 15 frames a second
 key_m=$((frames / 2))         # frames count from 1: the middle of the base pose
 key_t=$((frames + frames / 2))  # the middle of the target pose
 
-# Runs inside the virtual display: polyreg in the background, a screenshot of "CameraImage" once
-# the target is registered, then polyreg plays on to the end of the recording.
+# Runs inside the virtual display: polyreg in the background with its console into the report,
+# a screenshot of "CameraImage" once the match is printed, then polyreg plays on to the end.
 if [ "${1:-}" = "--on-virtual-display" ]; then
-    shift
-    "$@" &
+    out=$2
+    shift 2
+    "$@" >"$out" &
     pid=$!
-    sleep "$(python3 -c "print(($key_t + 8) / $fps + 1.5)")"
+    for _ in $(seq 200); do
+        grep -q '^Scale : ' "$out" 2>/dev/null && break
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    sleep 0.5
     if id=$(xdotool search --name '^CameraImage$' 2>/dev/null | head -n 1) && [ -n "$id" ]; then
         xdotool windowraise "$id" || true
         import -window "$id" "$shot" || true
@@ -55,8 +61,10 @@ elif [ -n "${DISPLAY:-}" ]; then
 else
     export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
     chmod 700 "$XDG_RUNTIME_DIR"
-    xvfb-run -a -s "-screen 0 1920x1200x24" bash "$0" --on-virtual-display "${run[@]}" | tee "$report"
-    [ -f "$shot" ] && echo "Screenshot of CameraImage: $shot"
+    rm -f "$shot"
+    xvfb-run -a -s "-screen 0 1920x1200x24" bash "$0" --on-virtual-display "$report" "${run[@]}"
+    cat "$report"
+    if [ -f "$shot" ]; then echo "Screenshot of CameraImage on the virtual display: $shot"; fi
 fi
 
 python3 - "$report" "$truth" <<'PY'
@@ -82,6 +90,10 @@ for key, name in (("x", "X (px)"), ("y", "Y (px)"), ("angle_deg", "angle (deg)")
     if key == "angle_deg":
         err = (err + 180) % 360 - 180
     print("%-22s %14.6g %14.6g %12.3g" % (name, got[key], best[key], err))
-if best is not truth["reports"][0]:
-    print("(the card's symmetry: polyreg paired the corners from the other long side)")
+turn = round(((best["angle_deg"] - truth["transform"]["rotation_deg"]) % 360) / 90) % 4 * 90
+if turn:
+    print("The card has two equally long long sides and the two corner lists began at opposite ones,")
+    print("so the report describes the motion (%g deg) turned by %d deg; the truth lists every pairing"
+          % (truth["transform"]["rotation_deg"], turn))
+    print("that the card's symmetry allows.")
 PY

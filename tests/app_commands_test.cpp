@@ -361,6 +361,43 @@ TEST_F(CommandSequence, ImplausibleDetectionsAreRefusedLikeFailedOnes) {
     }
 }
 
+// A rendered card in front of long bands across the background (the scene generator's clutter):
+// the strongest lines include the bands, and the detector returns a polygon that is not the card.
+TEST(RenderedClutter, PolygonOfBackgroundBandsIsRefused) {
+    // The generator is built beside the program: <build>/app/polyreg and <build>/tools/polyreg-scene.
+    const std::filesystem::path scene =
+        std::filesystem::path(POLYREG_EXE).parent_path().parent_path() / "tools" / "polyreg-scene";
+    if (!std::filesystem::exists(scene)) GTEST_SKIP() << "polyreg-scene is not built";
+    apptest::TempDir dir;
+    const std::string video = dir.File("bands.mkv");
+    const pid_t pid = apptest::Spawn(
+        scene.string(),
+        {"--output", video, "--stripes", "2", "--seed", "1", "--frames", "3", "--rotate", "10"}, {},
+        dir.File("scene.out"), dir.File("scene.err"));
+    ASSERT_EQ(apptest::WaitChild(pid, 60), 0) << apptest::ReadFile(dir.File("scene.err"));
+
+    // The scene does what it is meant to: the detector accepts the base pose, the check refuses it.
+    const std::vector<cv::Mat> frames = apptest::ReadRecording(video);
+    ASSERT_EQ(frames.size(), 6u);
+    {
+        FrameImages images;
+        images.tcImage = frames[1].clone();
+        PrepareEdgeImages(&images);
+        CollectEdgePixels(images.tcBinaryImage);
+        ASSERT_EQ(DetectPolygonLines(images.tcImage.cols, images.tcImage.rows, tvPixelList, kPolygonSides),
+                  DETECT_OK);
+        EXPECT_FALSE(IsPlausiblePolygon(images.tcImage.cols, images.tcImage.rows, tvLineList));
+    }
+    tvPixelList.clear();
+    tvLineList.clear();
+
+    const apptest::RunResult run = apptest::RunPolyreg({"--video", video, "--headless", "--keys", "2:m,3:t"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(Lines(run.out),
+              (std::vector<std::string>{"Program Start", "Video Opened  Video Path : " + video,
+                                        "Cannot Regist Master", "Cannot Regist Target"}));
+}
+
 // The match on lists set up directly.
 class Match : public ::testing::Test {
   protected:

@@ -101,6 +101,20 @@ inline int WaitChild(pid_t pid, double timeoutSec) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// The environment entry that tells the leak checker of a sanitized polyreg to pass over what the
+// capture back-ends (gphoto2 probing through libusb) and the Qt window stack (dbus, fontconfig,
+// glib) keep until the process exits: those blocks are not the program's. Full stack unwinding lets
+// the suppressions see through these libraries' frames. Writes the list into dir.
+inline std::string ThirdPartyLeakSuppression(const TempDir &dir) {
+    const std::string path = dir.File("lsan.supp");
+    std::ofstream(path)
+        << "leak:libusb-1.0.so\nleak:libgphoto2\nleak:libdbus-1.so\nleak:libfontconfig.so\n"
+           "leak:libQt5\nleak:libglib-2.0.so\nleak:libgobject-2.0.so\nleak:libgstreamer-1.0.so\n";
+    const char *existing = std::getenv("LSAN_OPTIONS");
+    return "LSAN_OPTIONS=" + std::string(existing != nullptr ? existing : "") + ":suppressions=" + path +
+           ":fast_unwind_on_malloc=0";
+}
+
 struct RunResult {
     int exitCode;  // as the shell sees it: -2 is 254
     std::string out;
@@ -112,6 +126,7 @@ inline RunResult RunPolyreg(const std::vector<std::string> &args, std::vector<st
                             double timeoutSec = 120) {
     TempDir dir;
     env.insert(env.begin(), "DISPLAY");
+    env.push_back(ThirdPartyLeakSuppression(dir));
     const pid_t pid = Spawn(POLYREG_EXE, args, env, dir.File("out"), dir.File("err"));
     RunResult result;
     result.exitCode = WaitChild(pid, timeoutSec);

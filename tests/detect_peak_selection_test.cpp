@@ -42,8 +42,18 @@ TEST(HoughArithmetic, DistanceRangeIsTheRoundedDiagonal) {
         int32_t w, h, rhoMax;
     };
     const Case cases[] = {
-        {3, 4, 5}, {640, 480, 800}, {1920, 1080, 2203}, {1, 1, 1}, {0, 0, 0}, {7, 0, 7}, {2, 1, 2},  // 2.236
+        {3, 4, 5},
+        {640, 480, 800},
+        {1920, 1080, 2203},
+        {1, 1, 1},
+        {0, 0, 0},
+        {7, 0, 7},
+        {2, 1, 2},  // 2.236
         {1, 2, 2},
+        {-3, -4, 5},
+        {INT32_MAX, 0, INT32_MAX},
+        {INT32_MAX, INT32_MAX, INT32_MAX},
+        {INT32_MIN, INT32_MIN, INT32_MAX},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <vector>
+
+#include <opencv2/imgproc.hpp>
 
 #include "detect/detect.h"
 
@@ -76,6 +79,42 @@ TEST(PlausiblePolygon, NearlyStraightCornerFromAThinSliver) {
     const std::vector<LineListEntry> sliver =
         SidesFromCorners({{100, 100}, {300, 99.999}, {500, 100}, {300, 300}});
     EXPECT_TRUE(IsPlausiblePolygon(640, 480, sliver));
+}
+
+// The set pixels of the program's edge steps (Canny, then Otsu) on a grey picture, row by row.
+std::vector<PixelPoint> EdgePixels(const cv::Mat &grey) {
+    cv::Mat canny, binary;
+    cv::Canny(grey, canny, 50, 255, 3);
+    cv::threshold(canny, binary, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
+    std::vector<PixelPoint> pixels;
+    for (int y = 0; y < binary.rows; ++y) {
+        for (int x = 0; x < binary.cols; ++x) {
+            if (binary.at<uint8_t>(y, x) != 0) pixels.push_back(PixelPoint{x, y});
+        }
+    }
+    return pixels;
+}
+
+TEST(PlausiblePolygon, GrainOutvotingTheCardIsRefused) {
+    // A small card on a table whose grain runs in long, nearly parallel streaks across the frame: the
+    // four strongest lines are the streaks, and their crossings lie thousands of pixels outside the
+    // picture, although the detector itself succeeds. The same card on a plain table passes.
+    const std::vector<cv::Point> card{{270, 300}, {370, 296}, {373, 360}, {273, 364}};
+    cv::Mat plain(480, 640, CV_8UC1, cv::Scalar(70));
+    cv::fillConvexPoly(plain, card, cv::Scalar(220), cv::LINE_AA);
+    cv::Mat grain = plain.clone();
+    for (int k = 0; k < 4; ++k) {
+        const double slope = 0.01 * k;  // streaks about half a degree apart
+        const int y0 = 40 + 55 * k;
+        cv::line(grain, cv::Point(0, y0), cv::Point(639, y0 + static_cast<int>(639 * slope)), cv::Scalar(150),
+                 2, cv::LINE_AA);
+    }
+    tvLineList.clear();
+    ASSERT_EQ(DetectPolygonLines(640, 480, EdgePixels(plain), 4), DETECT_OK);
+    EXPECT_TRUE(IsPlausiblePolygon(640, 480, tvLineList));
+    ASSERT_EQ(DetectPolygonLines(640, 480, EdgePixels(grain), 4), DETECT_OK);
+    EXPECT_FALSE(IsPlausiblePolygon(640, 480, tvLineList));
+    tvLineList.clear();
 }
 
 }  // namespace

@@ -140,12 +140,12 @@ TEST(SplitThreshold, AgreesWithBruteForce) {
 TEST(SplitThreshold, AllocationFailure) {
     const double values[] = {1, 2, 3, 10, 11, 12};
     double threshold = kSentinel;
-    EXPECT_EQ(SweepAllocationFailures([&] { return SplitThreshold(6, values, &threshold); }, FITLIB_NO_MEMORY,
+    EXPECT_EQ(SweepAllocationFailures([&] { return SplitThreshold(6, values, &threshold); }, FITLIB_DEGENERATE,
                                       [&] { EXPECT_EQ(threshold, 6.5); }),
               1);
     threshold = kSentinel;
     AllocWatchBegin(1);
-    EXPECT_EQ(SplitThreshold(6, values, &threshold), FITLIB_NO_MEMORY);
+    EXPECT_EQ(SplitThreshold(6, values, &threshold), FITLIB_DEGENERATE);
     AllocWatchEnd();
     EXPECT_EQ(threshold, kSentinel);
 }

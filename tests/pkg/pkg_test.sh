@@ -55,19 +55,6 @@ install_shared() {
 # Names of the routines still being written on other branches: declared in the header, not yet
 # defined. Remove a name here when its routine lands; the test reports names that have landed.
 EXPECTED_MISSING=(
-    AcuteLineAngle2D AddAngles AngleBetweenLines2D AngleWithinTolerance BisectLines2D
-    CircleFrom3Points2D CircleFromDiameter2D CirclePointDistance2D ComposePose2D ConicCenter2D
-    ConicResiduals EigenSymmetricQL EvaluatePolynomial FitConic2D FitEllipse2D FitEllipseConic2D
-    FitEllipsoid3D FitQuadric3D FootOfPerpendicular2D IntersectLineCircle2D InvertPose2D
-    LineFromDirection2D LineFromPointAngle2D LineFromTwoPoints2D LineInterceptAngle2D
-    LineIntersectionPoint2D LinePointDistance2D LineThroughPointDirection2D LineThroughPoints2D
-    Midpoint2D NearestPointOnCircle2D NearestPointOnEllipse2D NearestRotation3x3 ParabolaVertex
-    PerpendicularBisector2D PointDistance2D PointLineDistance2D PointToLineFoot2D PoseToWorld2D
-    QuadricResiduals RotateAboutPoint2D SegmentPointAngle2D SignedTriangleArea2D SignedTriangleAreaXY
-    SolveConicWeighted SolveCubic SolveEllipseConicWeighted SolveEllipsoidQuadricWeighted
-    SolveLeastSquaresSVD SolveQuadratic SolveQuadricWeighted SolveQuartic SvdDecompose
-    TangentsFromPoint2D TransformPointByPose2D TranslateLine2D TriangleArea2D TriangleAreaXY
-    TwoPointDistance2D VectorAngle2D WorldToPose2D WrapAngle
 )
 
 symbols() {
