@@ -1,6 +1,7 @@
 // fine_candidate.cpp - the approximate outline of the object without a global vote: the convex
-// quadrilaterals among the contours of several thresholds of the grey image, the best of them by
-// how straight its contour runs along its sides and how strongly its weakest side contrasts.
+// quadrilaterals among the contours of the grey image's Otsu threshold and of its closed edge map,
+// the best of them by how straight its contour runs along its sides and how strongly its weakest
+// side contrasts, and of nested ones the outermost.
 #include <algorithm>
 #include <cmath>
 

@@ -33,17 +33,20 @@ constexpr double kFineInlierDistancePx = 0.5;
 // fraction, so the object's symmetry allows pairing them either way.
 constexpr double kFinePairingTolerance = 0.02;
 
-// Finds the approximate outline in the 8-bit grey image: contours of Otsu and adaptive thresholds
-// of both polarities, reduced to convex quadrilaterals, each scored by the straightness of its
-// contour and the contrast of its weakest side. Returns true with the corners (around the outline)
-// in *quad, or false when no candidate qualifies.
+// Finds the approximate outline in the 8-bit grey image: contours of its Otsu threshold and of its
+// dilated Canny edge map (which closes round the object where uneven light or a textured surface
+// leave no single threshold), reduced to convex quadrilaterals clear of the frame's border, each
+// scored by the straightness of its contour and the contrast of its weakest side; of nested
+// candidates that score well the outermost. Returns true with the corners (around the outline) in
+// *quad, or false when no candidate qualifies.
 bool FindOutlineCandidate(const cv::Mat &tcGrayImage, std::array<cv::Point2d, 4> *quad);
 
-// Refines an approximate quadrilateral: sub-pixel edge points along each side's normal (gradient
-// maximum interpolated between samples, in a band around the side, the ends near the corners left
-// out), a robust FitLine2D per side, corners by IntersectLine2D, order as the detector's. Returns
-// DETECT_OK with *outline filled, or DETECT_FAILED (a side without enough edge points, a fit or a
-// corner that fails); *outline is then unspecified.
+// Refines an approximate quadrilateral: sub-pixel edge points across each side, along the pixel
+// axis nearest its normal (gradient maximum interpolated between samples, in a band around the side,
+// the ends near the corners left out; two rounds, the second around the first round's lines), a robust
+// FitLine2D per side, corners by IntersectLine2D, order as the detector's. Returns DETECT_OK with *outline
+// filled, or DETECT_FAILED (a side without enough edge points, a fit or a corner that fails); *outline is
+// then unspecified.
 int32_t RefineOutline(const cv::Mat &tcGrayImage, const std::array<cv::Point2d, 4> &quad,
                       FineOutline *outline);
 
