@@ -83,6 +83,8 @@ bool ScanCommandLine(int argc, const char *const *argv, ProgramOptions *options,
                     expect = Expect::kKeyScript;
                 } else if (sArgc == "--HEADLESS") {
                     options->bHeadless = true;
+                } else if (sArgc == "--FINE") {
+                    options->bFine = true;
                 } else if (sArgc == "--HELP") {
                     options->bHelp = true;
                 }
@@ -126,7 +128,7 @@ bool ScanCommandLine(int argc, const char *const *argv, ProgramOptions *options,
 }
 
 std::string UsageText() {
-    return "Usage: polyreg [-C INDEX] [--video PATH] [--keys SCRIPT] [--headless] [--help]\n"
+    return "Usage: polyreg [-C INDEX] [--video PATH] [--keys SCRIPT] [--headless] [--fine] [--help]\n"
            "Measures how a flat four-sided object moves in front of a camera.\n"
            "  -C INDEX       camera index (default 0)\n"
            "  --video PATH   read a recording (video file or image sequence such as frames/%04d.png)\n"
@@ -134,6 +136,8 @@ std::string UsageText() {
            "  --keys SCRIPT  replay key presses: FRAME:KEY pairs separated by commas, frames counted\n"
            "                 from 1 (for example 10:m,40:t,60:q)\n"
            "  --headless     show no window and poll no keyboard\n"
+           "  --fine         measure real scenes: the outline found robustly, each side fitted to\n"
+           "                 sub-pixel edge points, with the evidence of each side and the residual\n"
            "  --help         print this text and exit\n"
            "Keys in the windows: m registers the base, t the target and prints the match, q quits.\n";
 }

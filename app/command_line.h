@@ -20,6 +20,7 @@ struct ProgramOptions {
     std::vector<ScriptedKey> tvKeyList;  // sorted by frame, one key per frame
     bool bHeadless = false;
     bool bHelp = false;
+    bool bFine = false;  // --fine: m and t locate the object by its sub-pixel outline (app/fine_outline.h)
 };
 
 // Exit code of a command line that cannot be understood.
@@ -28,7 +29,7 @@ constexpr int kExitBadCommandLine = 2;
 // Scans argv[1..argc-1]. Every argument is upper-cased byte by byte before it is compared; where a
 // switch is expected, "-C" takes the next argument as the camera index (std::stoi, base 10: leading
 // blanks, a sign and trailing junk are accepted), "--VIDEO" and "--KEYS" take the next argument as
-// given, "--HEADLESS" and "--HELP" stand alone, and every other argument is ignored. A later switch
+// given, "--HEADLESS", "--FINE" and "--HELP" stand alone, and every other argument is ignored. A later switch
 // of the same kind overrides an earlier one. Returns true with *options filled, or false with a
 // message naming the offending value in *error (a -C value std::stoi rejects, a malformed key
 // script, a switch that lacks its value); *options is then unspecified.

@@ -3,7 +3,8 @@
 
 #include <opencv2/imgproc.hpp>
 
-void ComputeEdgeImages(const cv::Mat &tcImage, cv::Mat &tcGrayImage, cv::Mat &tcCannyImage, cv::Mat &tcBinaryImage) {
+void ComputeEdgeImages(const cv::Mat &tcImage, cv::Mat &tcGrayImage, cv::Mat &tcCannyImage,
+                       cv::Mat &tcBinaryImage) {
     cv::cvtColor(tcImage, tcGrayImage, cv::COLOR_BGR2GRAY, 0);
     cv::Canny(tcGrayImage, tcCannyImage, static_cast<double>(kCannyLowThreshold),
               static_cast<double>(kCannyHighThreshold), kCannyAperture, false);

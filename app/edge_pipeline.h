@@ -11,6 +11,7 @@ constexpr int kCannyAperture = 3;
 
 // Derives tcGrayImage, tcCannyImage and tcBinaryImage from the colour frame tcImage (8-bit BGR).
 // The outputs keep their storage from call to call.
-void ComputeEdgeImages(const cv::Mat &tcImage, cv::Mat &tcGrayImage, cv::Mat &tcCannyImage, cv::Mat &tcBinaryImage);
+void ComputeEdgeImages(const cv::Mat &tcImage, cv::Mat &tcGrayImage, cv::Mat &tcCannyImage,
+                       cv::Mat &tcBinaryImage);
 
 #endif

@@ -1,6 +1,7 @@
 // fine_candidate.cpp - the approximate outline of the object without a global vote: the convex
-// quadrilaterals among the contours of several thresholds of the grey image, the best of them by
-// how straight its contour runs along its sides and how strongly its weakest side contrasts.
+// quadrilaterals among the contours of the grey image's Otsu threshold and of its closed edge map,
+// the best of them by how straight its contour runs along its sides and how strongly its weakest
+// side contrasts, and of nested ones the outermost.
 #include <algorithm>
 #include <cmath>
 
@@ -29,10 +30,6 @@ const double kStraightDistancePx = 2.0;
 const int kContrastBandPx = 2;
 const double kContrastStepPx = 2.0;
 const double kContrastEndFraction = 0.15;
-// Adaptive threshold: window as a fraction of the frame's smaller dimension, and the offset in grey
-// levels that a pixel must stand above (or below) its window's mean.
-const double kAdaptiveWindowFraction = 0.25;
-const double kAdaptiveOffset = 6.0;
 // Edge map for closed outlines: Canny thresholds (grey levels) and the dilation that closes its gaps.
 const double kEdgeLowThreshold = 30.0;
 const double kEdgeHighThreshold = 90.0;
@@ -59,8 +56,9 @@ bool Contains(const Quad &outer, const Quad &inner) {
     return true;
 }
 
-// Mean over the side's middle of the strongest gradient across it (grey levels per pixel).
-double SideContrast(const cv::Mat &gx, const cv::Mat &gy, cv::Point2d a, cv::Point2d b) {
+// Mean over the side's middle of the strongest grey-level change across it (central differences
+// of the grey image, in grey levels per pixel) within kContrastBandPx of it.
+double SideContrast(const cv::Mat &grey, cv::Point2d a, cv::Point2d b) {
     const cv::Point2d ab = b - a;
     const double length = std::hypot(ab.x, ab.y);
     const cv::Point2d d = ab / length, n(d.y, -d.x);
@@ -69,10 +67,13 @@ double SideContrast(const cv::Mat &gx, const cv::Mat &gy, cv::Point2d a, cv::Poi
     for (double t = kContrastEndFraction * length; t <= (1.0 - kContrastEndFraction) * length;
          t += kContrastStepPx) {
         double best = 0.0;
-        for (int s = -kContrastBandPx; s <= kContrastBandPx; ++s) {
+        double previous = 0.0, current = 0.0;
+        for (int s = -kContrastBandPx - 1; s <= kContrastBandPx + 1; ++s) {
             const cv::Point2d p = a + d * t + n * static_cast<double>(s);
-            best = std::max(
-                best, std::fabs(SampleBilinear(gx, p.x, p.y) * n.x + SampleBilinear(gy, p.x, p.y) * n.y));
+            const double next = SampleBilinear(grey, p.x, p.y);
+            if (s >= -kContrastBandPx + 1) best = std::max(best, 0.5 * std::fabs(next - previous));
+            previous = current;
+            current = next;
         }
         sum += best;
         ++count;
@@ -118,25 +119,18 @@ bool FindOutlineCandidate(const cv::Mat &tcGrayImage, Quad *quad) {
     if (tcGrayImage.empty() || tcGrayImage.type() != CV_8UC1 || tcGrayImage.cols < 8 || tcGrayImage.rows < 8)
         return false;
     const int width = tcGrayImage.cols, height = tcGrayImage.rows;
-    cv::Mat gx, gy;
-    // Sobel's 3x3 kernel sums to 8 times the central difference; scaled to grey levels per pixel.
-    cv::Sobel(tcGrayImage, gx, CV_32F, 1, 0, 3, 1.0 / 8.0);
-    cv::Sobel(tcGrayImage, gy, CV_32F, 0, 1, 3, 1.0 / 8.0);
+    cv::Mat grey;
+    tcGrayImage.convertTo(grey, CV_32F);
 
-    std::vector<cv::Mat> binaries(5);
+    // Otsu's threshold separates an object from a surface of other brightness; where the two meet
+    // at about the same brightness in places (uneven light, a textured surface) no threshold
+    // separates them all round, but the edge map still closes around the object: the hole inside
+    // that loop is the outline, a pixel or two inside it. Contours are traced on the borders of both
+    // the set and the unset regions, so a darker object needs no inverted image.
+    std::vector<cv::Mat> binaries(2);
     cv::threshold(tcGrayImage, binaries[0], 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
-    cv::bitwise_not(binaries[0], binaries[1]);
-    int window = static_cast<int>(kAdaptiveWindowFraction * std::min(width, height)) | 1;
-    window = std::max(window, 3);
-    cv::adaptiveThreshold(tcGrayImage, binaries[2], 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY,
-                          window, -kAdaptiveOffset);
-    cv::adaptiveThreshold(tcGrayImage, binaries[3], 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY_INV,
-                          window, kAdaptiveOffset);
-    // Where the object meets a surface of about its own brightness in places, no threshold separates
-    // them all round, but the edge map still closes around the object: the hole inside that loop is
-    // the outline, a pixel or two inside it.
-    cv::Canny(tcGrayImage, binaries[4], kEdgeLowThreshold, kEdgeHighThreshold, 3, true);
-    cv::dilate(binaries[4], binaries[4], cv::Mat());
+    cv::Canny(tcGrayImage, binaries[1], kEdgeLowThreshold, kEdgeHighThreshold, 3, true);
+    cv::dilate(binaries[1], binaries[1], cv::Mat());
 
     const double minArea = kMinAreaFraction * width * height;
     std::vector<Candidate> candidates;
@@ -156,7 +150,7 @@ bool FindOutlineCandidate(const cv::Mat &tcGrayImage, Quad *quad) {
                 if (!Qualifies(candidate, width, height)) continue;
                 double weakest = INFINITY;
                 for (int k = 0; k < 4; ++k)
-                    weakest = std::min(weakest, SideContrast(gx, gy, candidate[k], candidate[(k + 1) % 4]));
+                    weakest = std::min(weakest, SideContrast(grey, candidate[k], candidate[(k + 1) % 4]));
                 const double score = Straightness(contour, candidate) * weakest * std::sqrt(area);
                 if (score > 0.0) candidates.push_back({candidate, score, area});
                 break;  // the finest tolerance that gives four corners describes the contour best

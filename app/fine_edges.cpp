@@ -1,5 +1,5 @@
-// fine_edges.cpp - sides to a hundredth of a pixel: edge points along each side's normal, where the
-// grey level changes fastest (the maximum of the sampled gradient, placed between samples by the
+// fine_edges.cpp - sides to a hundredth of a pixel: edge points across each side, where the grey
+// level changes fastest (the maximum of the sampled gradient, placed between samples by the
 // parabola through it and its neighbours), a robust line per side, and the sides put in the
 // detector's order with their corners, so that reports of both modes compare.
 #include <algorithm>

@@ -33,17 +33,20 @@ constexpr double kFineInlierDistancePx = 0.5;
 // fraction, so the object's symmetry allows pairing them either way.
 constexpr double kFinePairingTolerance = 0.02;
 
-// Finds the approximate outline in the 8-bit grey image: contours of Otsu and adaptive thresholds
-// of both polarities, reduced to convex quadrilaterals, each scored by the straightness of its
-// contour and the contrast of its weakest side. Returns true with the corners (around the outline)
-// in *quad, or false when no candidate qualifies.
+// Finds the approximate outline in the 8-bit grey image: contours of its Otsu threshold and of its
+// dilated Canny edge map (which closes round the object where uneven light or a textured surface
+// leave no single threshold), reduced to convex quadrilaterals clear of the frame's border, each
+// scored by the straightness of its contour and the contrast of its weakest side; of nested
+// candidates that score well the outermost. Returns true with the corners (around the outline) in
+// *quad, or false when no candidate qualifies.
 bool FindOutlineCandidate(const cv::Mat &tcGrayImage, std::array<cv::Point2d, 4> *quad);
 
-// Refines an approximate quadrilateral: sub-pixel edge points along each side's normal (gradient
-// maximum interpolated between samples, in a band around the side, the ends near the corners left
-// out), a robust FitLine2D per side, corners by IntersectLine2D, order as the detector's. Returns
-// DETECT_OK with *outline filled, or DETECT_FAILED (a side without enough edge points, a fit or a
-// corner that fails); *outline is then unspecified.
+// Refines an approximate quadrilateral: sub-pixel edge points across each side, along the pixel
+// axis nearest its normal (gradient maximum interpolated between samples, in a band around the side,
+// the ends near the corners left out; two rounds, the second around the first round's lines), a robust
+// FitLine2D per side, corners by IntersectLine2D, order as the detector's. Returns DETECT_OK with *outline
+// filled, or DETECT_FAILED (a side without enough edge points, a fit or a corner that fails); *outline is
+// then unspecified.
 int32_t RefineOutline(const cv::Mat &tcGrayImage, const std::array<cv::Point2d, 4> &quad,
                       FineOutline *outline);
 
@@ -52,15 +55,15 @@ int32_t RefineOutline(const cv::Mat &tcGrayImage, const std::array<cv::Point2d, 
 int32_t DetectFineOutline(const cv::Mat &tcGrayImage, FineOutline *outline);
 
 // The cyclic shift k with which target corner (i + k) mod n is paired with base corner i: among the
-// shifts under which every side keeps its share of the perimeter within kFinePairingTolerance
-// (k = 0 always qualifies), the one whose least-squares similarity turns least. Returns 0 for lists
-// of different or fewer than two entries, or when no estimate can be made.
+// shifts under which every side keeps its share of the perimeter within kFinePairingTolerance, the
+// one whose least-squares similarity turns least (the lower shift between equal turns). Returns 0
+// when no shift qualifies, for lists of different or fewer than two entries, or when no estimate
+// can be made.
 int ChooseSymmetricPairing(const std::vector<LineListEntry> &tvBase,
                            const std::vector<LineListEntry> &tvTarget);
 
-// RMS distance between the count source points carried by the transform (param about origin) and
-// the destination points they are paired with; 0 for a count below 1.
-double SimilarityResidual(int32_t count, const PointXY *dst, const PointXY *src, const PointXY &origin,
-                          const MatchParam &param);
+// RMS distance between the count carried base corners and the target corners they are paired with,
+// in pixels: how far the similarity misses; 0 for a count below 1.
+double SimilarityResidual(int32_t count, const PointXY *carried, const PointXY *target);
 
 #endif  // POLYREG_APP_FINE_OUTLINE_H

@@ -28,6 +28,8 @@ int ChooseSymmetricPairing(const std::vector<LineListEntry> &tvBase,
     const std::vector<double> baseShares = PerimeterShares(tvBase), targetShares = PerimeterShares(tvTarget);
     std::vector<PointXY> base(n), target(n);
     for (size_t i = 0; i < n; ++i) base[i] = tvBase[i].tpStart;
+    // When no shift keeps the shares (an outline measured badly in one frame) the detector's own
+    // pairing, shift 0, stands.
     int best = 0;
     double bestTurn = INFINITY;
     for (size_t shift = 0; shift < n; ++shift) {
@@ -36,7 +38,7 @@ int ChooseSymmetricPairing(const std::vector<LineListEntry> &tvBase,
             const double b = baseShares[i], t = targetShares[(i + shift) % n];
             allowed = std::fabs(t - b) <= kFinePairingTolerance * b;
         }
-        if (!allowed && shift != 0) continue;
+        if (!allowed) continue;
         for (size_t i = 0; i < n; ++i) target[i] = tvTarget[(i + shift) % n].tpStart;
         MatchParam param{0.0, 0.0, 0.0, 1.0};
         if (CalcMatchParam(static_cast<int32_t>(n), target.data(), base.data(), &base[0], &param) !=
@@ -52,16 +54,12 @@ int ChooseSymmetricPairing(const std::vector<LineListEntry> &tvBase,
     return best;
 }
 
-double SimilarityResidual(int32_t count, const PointXY *dst, const PointXY *src, const PointXY &origin,
-                          const MatchParam &param) {
+double SimilarityResidual(int32_t count, const PointXY *carried, const PointXY *target) {
     if (count < 1) return 0.0;
-    const double c = std::cos(param.dAngle), s = std::sin(param.dAngle);
     double squares = 0.0;
     for (int32_t i = 0; i < count; ++i) {
-        const double dx = src[i].x - origin.x, dy = src[i].y - origin.y;
-        const double x = param.dX + param.dScale * (dx * c - dy * s);
-        const double y = param.dY + param.dScale * (dx * s + dy * c);
-        squares += (x - dst[i].x) * (x - dst[i].x) + (y - dst[i].y) * (y - dst[i].y);
+        const double dx = carried[i].x - target[i].x, dy = carried[i].y - target[i].y;
+        squares += dx * dx + dy * dy;
     }
     return std::sqrt(squares / count);
 }

@@ -4,6 +4,7 @@
 #include <opencv2/highgui.hpp>
 
 #include "app/edge_pipeline.h"
+#include "app/fine_commands.h"
 #include "app/overlay.h"
 #include "app/registration_commands.h"
 #include "detect/detect.h"
@@ -32,18 +33,26 @@ void PrepareEdgeImages(FrameImages *images) {
     ComputeEdgeImages(images->tcImage, images->tcGrayImage, images->tcCannyImage, images->tcBinaryImage);
 }
 
-PassEnd DispatchFrameKey(FrameImages *images, int iKey, std::ostream &out) {
+PassEnd DispatchFrameKey(FrameImages *images, int iKey, std::ostream &out, bool bFine) {
     if (images->tcImage.empty()) return EmptyFramePass(iKey, out);
     if (iKey == kKeyQuit) return Quit(out);
+    if (bFine) {
+        if (iKey == kKeyBase && RegisterBaseFine(images->tcGrayImage, out) != DETECT_OK)
+            return PassEnd::kSkip;
+        if (iKey == kKeyTarget && RegisterTargetFine(images->tcGrayImage, out) != DETECT_OK)
+            return PassEnd::kSkip;
+        DrawOverlays(images->tcImage);
+        return PassEnd::kShow;
+    }
     if (iKey == kKeyBase && RegisterBase(images->tcBinaryImage, out) != DETECT_OK) return PassEnd::kSkip;
     if (iKey == kKeyTarget && RegisterTarget(images->tcBinaryImage, out) != DETECT_OK) return PassEnd::kSkip;
     DrawOverlays(images->tcImage);
     return PassEnd::kShow;
 }
 
-PassEnd RunFramePass(FrameImages *images, int iKey, std::ostream &out) {
+PassEnd RunFramePass(FrameImages *images, int iKey, std::ostream &out, bool bFine) {
     PrepareEdgeImages(images);
-    return DispatchFrameKey(images, iKey, out);
+    return DispatchFrameKey(images, iKey, out, bFine);
 }
 
 int RunFrameLoop(FrameSource *source, const ProgramOptions &options, std::ostream &out) {
@@ -58,7 +67,7 @@ int RunFrameLoop(FrameSource *source, const ProgramOptions &options, std::ostrea
         if (nextScripted < options.tvKeyList.size() && options.tvKeyList[nextScripted].iFrame == iFrame)
             iKey = options.tvKeyList[nextScripted].iKey;
 
-        const PassEnd end = DispatchFrameKey(&images, iKey, out);
+        const PassEnd end = DispatchFrameKey(&images, iKey, out, options.bFine);
         if (end == PassEnd::kQuit) {
             if (!options.bHeadless) {
                 cv::destroyWindow(kCameraWindow);

@@ -39,10 +39,11 @@ void PrepareEdgeImages(FrameImages *images);
 // run their command, and unless the pass ends there the overlays are drawn into tcImage. An empty
 // frame draws nothing: q still quits, m and t report a failed detection ("Cannot Regist Master" /
 // "Cannot Regist Target") and change nothing, and the pass ends kSkip.
-PassEnd DispatchFrameKey(FrameImages *images, int iKey, std::ostream &out);
+// With bFine, m and t locate the object by its sub-pixel outline in tcGrayImage (app/fine_commands.h).
+PassEnd DispatchFrameKey(FrameImages *images, int iKey, std::ostream &out, bool bFine = false);
 
 // PrepareEdgeImages then DispatchFrameKey: one whole pass on the frame just read.
-PassEnd RunFramePass(FrameImages *images, int iKey, std::ostream &out);
+PassEnd RunFramePass(FrameImages *images, int iKey, std::ostream &out, bool bFine = false);
 
 // Reads frames from source until the stream ends or q is pressed, and returns 0. With windows
 // (options.bHeadless false) every pass polls the keyboard for 1 ms, shows the windows, and q

@@ -32,6 +32,7 @@ struct SceneCase {
 
 std::vector<SceneCase> Scenes() {
     std::vector<SceneCase> cases = {
+        {"unmoved", "--card-angle 2.6"},
         {"translation only", "--card-angle 2.6 --translate 23.4,-11.7"},
         {"rotation 3.4 deg", "--card-angle 2.2 --rotate 3.4 --translate 5,4"},
         {"rotation 31.7 deg", "--card-angle 4.3 --rotate 31.7 --translate -6,3"},

@@ -72,16 +72,45 @@ inline int Nearest(const scene::Quad &q, PointXY p) {
     return best;
 }
 
-// The errors of a measurement against the truth: the true report is the least-squares similarity of
-// the true corners, paired physically, about the true corner that the measured first base corner is.
-inline Errors Compare(const Measured &m, const Rendered &r) {
-    scene::Quad src, dst;
+// Share of the perimeter of side i (corner i to corner i + 1).
+inline double PerimeterShare(const scene::Quad &q, int i) {
+    double total = 0.0;
+    for (int k = 0; k < 4; ++k) total += std::hypot(q[(k + 1) % 4].x - q[k].x, q[(k + 1) % 4].y - q[k].y);
+    return std::hypot(q[(i + 1) % 4].x - q[i].x, q[(i + 1) % 4].y - q[i].y) / total;
+}
+
+// The true report for a measurement: the least-squares similarity of the true corners about the true
+// corner that the measured first base corner is. With pairingRule, the target corners are paired as
+// the fine mode's rule pairs them (of the pairings the true outline's symmetry allows, the smallest
+// turn); otherwise physically, each corner with itself.
+inline scene::Report TruthFor(const Measured &m, const Rendered &r, bool pairingRule) {
     const int first = Nearest(r.baseTruth, m.base[0]);
-    for (int i = 0; i < 4; ++i) {
-        src[i] = r.baseTruth[(first + i) % 4];
-        dst[i] = r.targetTruth[(first + i) % 4];
+    scene::Report best{};
+    double bestTurn = INFINITY;
+    for (int shift = 0; shift < (pairingRule ? 4 : 1); ++shift) {
+        bool allowed = true;
+        for (int i = 0; i < 4; ++i) {
+            const double b = PerimeterShare(r.baseTruth, i), t = PerimeterShare(r.baseTruth, (i + shift) % 4);
+            if (std::fabs(t - b) > kFinePairingTolerance * b) allowed = false;
+        }
+        if (!allowed) continue;
+        scene::Quad src, dst;
+        for (int i = 0; i < 4; ++i) {
+            src[i] = r.baseTruth[(first + i) % 4];
+            dst[i] = r.targetTruth[(first + i + shift) % 4];
+        }
+        const scene::Report report = scene::LeastSquaresReport(dst, src, src[0]);
+        if (std::fabs(report.angleDeg) < bestTurn) {
+            bestTurn = std::fabs(report.angleDeg);
+            best = report;
+        }
     }
-    const scene::Report truth = scene::LeastSquaresReport(dst, src, src[0]);
+    return best;
+}
+
+// The errors of a measurement against the truth.
+inline Errors Compare(const Measured &m, const Rendered &r, bool pairingRule = true) {
+    const scene::Report truth = TruthFor(m, r, pairingRule);
     Errors e;
     e.xy = std::max(std::fabs(m.x - truth.x), std::fabs(m.y - truth.y));
     double turn = m.angleDeg - truth.angleDeg;

@@ -76,6 +76,14 @@ TEST(SceneCoverage, SumsToPolygonAreaAndStaysInUnitRange) {
     }
 }
 
+// An outline that reaches far beyond the frame covers what it covers inside it, and nothing breaks.
+TEST(SceneCoverage, FarCornersAreClippedToTheFrame) {
+    const std::vector<Vec2> huge = {{-1e12, -1e12}, {1e12, -1e12}, {1e12, 1e12}, {-1e12, 1e12}};
+    EXPECT_EQ(cv::sum(scene::CoverageMap(huge, 64, 48))[0], 64.0 * 48.0);
+    const std::vector<Vec2> away = {{1e15, 1e15}, {2e15, 1e15}, {2e15, 2e15}};
+    EXPECT_EQ(cv::sum(scene::CoverageMap(away, 64, 48))[0], 0.0);
+}
+
 TEST(SceneCoverage, AgreesWithDenseSamplingAlongTheEdges) {
     const int kGrid = 200;  // 40000 samples: the estimate is good to about 1/200 along an edge
     for (const PolygonCase &c : kPolygons) {
@@ -108,6 +116,50 @@ TEST(SceneRender, LevelsInsideOutsideAndOnTheEdge) {
     EXPECT_EQ(frame.at<cv::Vec3b>(150, 100), cv::Vec3b(95, 95, 95));
     // The edge y = 100 runs through the centres of row 100: half covered, 130.
     EXPECT_EQ(frame.at<cv::Vec3b>(100, 200), cv::Vec3b(130, 130, 130));
+}
+
+// The camera's faults have the size their options state, measured on a box whose left edge lies on
+// the border between two pixel columns.
+TEST(SceneRender, CameraFaultsHaveTheirStatedSize) {
+    const Quad box = {{{319.5, 100.0}, {600.0, 100.0}, {600.0, 400.0}, {319.5, 400.0}}};
+    auto frameOf = [&box](const scene::Look &look) {
+        cv::Mat grey;
+        cv::cvtColor(scene::RenderFrame(look, scene::RenderBackground(look, {box}), box, 0), grey,
+                     cv::COLOR_BGR2GRAY);
+        return grey;
+    };
+
+    // Light that grows by half across the frame from left to right: 1 -+ 0.5 * 319.5 / 640 at the sides.
+    scene::Look gradient;
+    gradient.gradient = 0.5;
+    const cv::Mat lit = frameOf(gradient);
+    EXPECT_NEAR(lit.at<uint8_t>(20, 0), 60.0 * (1.0 - 0.5 * 319.5 / 640.0), 0.5);
+    EXPECT_NEAR(lit.at<uint8_t>(20, 639), 60.0 * (1.0 + 0.5 * 319.5 / 640.0), 0.5);
+    EXPECT_NEAR(lit.at<uint8_t>(250, 320), 200.0 * (1.0 + 0.5 * 0.5 / 640.0), 0.5);
+
+    // Defocus: across the edge the profile is the step convolved with a Gaussian, an error function.
+    scene::Look blur;
+    blur.blurSigma = 1.5;
+    const cv::Mat soft = frameOf(blur);
+    for (int k = 314; k <= 325; ++k) {
+        const double expected = 60.0 + 140.0 * 0.5 * std::erfc(-(k - 319.5) / (1.5 * std::sqrt(2.0)));
+        EXPECT_NEAR(soft.at<uint8_t>(250, k), expected, 1.5) << "column " << k;
+    }
+
+    // Sensor noise: the spread of a flat patch is sigma (quantisation adds 1/12 to the variance).
+    scene::Look noise;
+    noise.noiseSigma = 4.0;
+    cv::Scalar mean, spread;
+    cv::meanStdDev(frameOf(noise)(cv::Rect(20, 20, 200, 200)), mean, spread);
+    EXPECT_NEAR(mean[0], 60.0, 0.1);
+    EXPECT_NEAR(spread[0], std::sqrt(16.0 + 1.0 / 12.0), 0.1);
+
+    // JPEG changes the picture, but only a little.
+    scene::Look jpeg;
+    jpeg.jpegQuality = 75;
+    const double psnr = cv::PSNR(frameOf(jpeg), frameOf(scene::Look()));
+    EXPECT_GT(psnr, 35.0);
+    EXPECT_LT(psnr, 100.0);
 }
 
 TEST(SceneRender, SameSeedSamePictureOtherSeedOtherNoise) {

@@ -184,6 +184,8 @@ TEST(SceneTruth, CommandLineRefusesWhatItCannotRender) {
         {"--corners 100,100,200,200,200,100,100,200", "convex"},
         {"--blur", "needs a value"},
         {"--wobble 3", "unknown option"},
+        {"--output frames/%04d.jpg", "ends in .png"},
+        {"--output frames/%s.png", "frame pattern"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.args);
@@ -192,6 +194,19 @@ TEST(SceneTruth, CommandLineRefusesWhatItCannotRender) {
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_FALSE(std::filesystem::exists(dir / "x.json"));
     }
+}
+
+TEST(SceneTruth, UnwritableOutputIsAnErrorAndLeavesNoTruth) {
+    scene_test::ScratchDir dir;
+    std::ofstream(dir / "plain-file") << "not a directory";
+    for (const std::string &output : {dir / "plain-file/scene.mkv", dir / "plain-file/%04d.png"}) {
+        SCOPED_TRACE(output);
+        const scene_test::RunResult r =
+            scene_test::Run(scene_test::SceneExe() + " --frames 1 --output '" + output + "'", dir);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_NE(r.err.find("cannot write"), std::string::npos) << r.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "plain-file/scene.json"));
 }
 
 }  // namespace

@@ -279,6 +279,7 @@ TEST(WindowsUnderXvfb, OverlaysLieWhereTheTruthPutsThem) {
     ASSERT_TRUE(waitFor([&] { return !(camera = s.WindowId("CameraImage")).empty(); }, 30.0))
         << "no CameraImage window: " << scene_test::ReadFile(outPath)
         << scene_test::ReadFile(outPath + ".err");
+    const auto firstShown = Clock::now();
 
     // m while the base pose plays.
     Sleep(1.0);
@@ -298,6 +299,9 @@ TEST(WindowsUnderXvfb, OverlaysLieWhereTheTruthPutsThem) {
         },
         20.0))
         << "the target pose never showed";
+    // The target pose begins 8 s into the recording; a recording played faster than its frame
+    // rate would show it at once.
+    EXPECT_GT(std::chrono::duration<double>(Clock::now() - firstShown).count(), 6.5);
     ASSERT_EQ(s.Run("xdotool key --window " + camera + " t").exitCode, 0);
     ASSERT_TRUE(
         waitFor([&] { return scene_test::ReadFile(outPath).find("Scale : ") != std::string::npos; }, 10.0))

@@ -1,5 +1,6 @@
 // polyreg_scene.cpp - polyreg-scene: renders a lossless recording of a flat four-sided object moved
 // by a known similarity, and its ground truth, for trying and testing polyreg without a camera.
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -27,13 +28,16 @@ std::string FramePath(const std::string &pattern, int index) {
     return buf;
 }
 
-// A frame pattern must hold exactly one integer conversion and nothing else that printf reads.
+// A frame pattern must hold exactly one integer conversion and nothing else that printf reads, and
+// name PNG files, so that the frames stay lossless.
 bool IsFramePattern(const std::string &path) {
     const size_t pos = path.find('%');
     if (pos == std::string::npos || path.find('%', pos + 1) != std::string::npos) return false;
     size_t i = pos + 1;
-    while (i < path.size() && (std::isdigit(static_cast<unsigned char>(path[i])) || path[i] == '0')) ++i;
-    return i < path.size() && path[i] == 'd';
+    while (i < path.size() && std::isdigit(static_cast<unsigned char>(path[i]))) ++i;
+    const std::string png = ".png";
+    return i < path.size() && path[i] == 'd' && path.size() >= png.size() &&
+           path.compare(path.size() - png.size(), png.size(), png) == 0;
 }
 
 }  // namespace
@@ -65,8 +69,8 @@ int main(int argc, char **argv) {
 
     const bool frames = options.output.find('%') != std::string::npos;
     if (frames && !IsFramePattern(options.output)) {
-        std::cerr << "polyreg-scene: a frame pattern holds one %d (such as %04d): " << options.output
-                  << std::endl;
+        std::cerr << "polyreg-scene: a frame pattern holds one %d (such as %04d) and ends in .png: "
+                  << options.output << std::endl;
         return 2;
     }
     const std::filesystem::path parent = std::filesystem::path(options.output).parent_path();
@@ -99,6 +103,18 @@ int main(int argc, char **argv) {
         }
     }
     writer.release();
+    // The writer reports no failure of its own (a full disk, for one), so read the recording back.
+    if (!frames) {
+        cv::VideoCapture check(options.output);
+        cv::Mat frame;
+        int count = 0;
+        while (check.isOpened() && check.read(frame)) ++count;
+        if (count != 2 * options.framesPerPose) {
+            std::cerr << "polyreg-scene: " << options.output << " holds " << count << " of "
+                      << 2 * options.framesPerPose << " frames" << std::endl;
+            return 1;
+        }
+    }
 
     const std::string truthPath = scene::TruthPath(options);
     std::ofstream truth(truthPath);

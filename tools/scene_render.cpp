@@ -54,10 +54,17 @@ void ForEachCoveredPixel(const std::vector<Vec2> &polygon, int width, int height
         minY = std::min(minY, p.y);
         maxY = std::max(maxY, p.y);
     }
-    const int k0 = std::max(0, static_cast<int>(std::floor(minX + 0.5)));
-    const int k1 = std::min(width - 1, static_cast<int>(std::ceil(maxX - 0.5)));
-    const int j0 = std::max(0, static_cast<int>(std::floor(minY + 0.5)));
-    const int j1 = std::min(height - 1, static_cast<int>(std::ceil(maxY - 0.5)));
+    // Clamped to the frame in double first: corners far outside it must not overflow the cast.
+    auto column = [width](double x) {
+        return static_cast<int>(std::clamp(x, -1.0, static_cast<double>(width)));
+    };
+    auto row = [height](double y) {
+        return static_cast<int>(std::clamp(y, -1.0, static_cast<double>(height)));
+    };
+    const int k0 = std::max(0, column(std::floor(minX + 0.5)));
+    const int k1 = std::min(width - 1, column(std::ceil(maxX - 0.5)));
+    const int j0 = std::max(0, row(std::floor(minY + 0.5)));
+    const int j1 = std::min(height - 1, row(std::ceil(maxY - 0.5)));
     for (int j = j0; j <= j1; ++j)
         for (int k = k0; k <= k1; ++k) visit(k, j, PixelCoverage(polygon, k, j));
 }
