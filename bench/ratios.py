@@ -22,6 +22,11 @@ def medians(report):
     return out
 
 
+def size_key(size):
+    """Orders sizes such as 3, 10x6 and 1000 numerically."""
+    return tuple(int(x) for x in size.split("x") if x.isdigit())
+
+
 def main(path):
     with open(path) as f:
         report = json.load(f)
@@ -30,14 +35,15 @@ def main(path):
         group, size, impl = name.rsplit("/", 2)
         scale = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}[unit]
         groups[(group, size)][impl] = t * scale
-    print("| routine | size | ours | time (us) | peer | time (us) | ours / peer |")
-    print("|---|---|---|---:|---|---:|---:|")
-    for (group, size), impls in groups.items():
-        ours = {k: v for k, v in impls.items() if k.startswith(OURS)}
-        peers = {k: v for k, v in impls.items() if not k.startswith(OURS)}
-        for o, to in ours.items():
-            for p, tp in peers.items():
-                print(f"| {group} | {size} | {o} | {to:.2f} | {p} | {tp:.2f} | {to / tp:.2f} |")
+    print("| routine | size | ours | median (us) | ours / peer |")
+    print("|---|---|---|---:|---|")
+    for group, size in sorted(groups, key=lambda k: (k[0], size_key(k[1]))):
+        impls = groups[(group, size)]
+        ours = sorted(k for k in impls if k.startswith(OURS))
+        peers = sorted(k for k in impls if not k.startswith(OURS))
+        for o in ours:
+            ratios = ", ".join(f"{p} {impls[o] / impls[p]:.2f}" for p in peers)
+            print(f"| {group} | {size} | {o} | {impls[o]:.2f} | {ratios} |")
 
 
 if __name__ == "__main__":
