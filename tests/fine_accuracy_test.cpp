@@ -31,6 +31,12 @@ scene::Look MakeLook(bool print, int texture, double unevenLight, double backgro
     return l;
 }
 
+// The same look with the object darker than its surroundings.
+scene::Look Dark(scene::Look l) {
+    l.objectLevel = 50;
+    return l;
+}
+
 std::vector<Scene> Scenes() {
     const scene::Vec2 c = {319.5, 239.5};
     const int wood = scene::kTextureWood, fabric = scene::kTextureFabric;
@@ -68,6 +74,15 @@ std::vector<Scene> Scenes() {
          4,
          {10, 10},
          15,
+         1.0},
+        {"dark card, light table, print", Dark(MakeLook(true, 0, 0.0, 190)), 300, c, 6, {12, -7}, 5, 1.0},
+        {"dark card, light fabric, print",
+         Dark(MakeLook(true, fabric, 0.0, 190)),
+         300,
+         c,
+         6,
+         {12, -7},
+         5,
          1.0},
     };
 }

@@ -165,6 +165,10 @@ inline Measured MeasureFine(const Rendered &r, FineOutline *baseOut = nullptr,
 inline bool ContourRouteCorners(const cv::Mat &grey, std::vector<cv::Point2f> *corners) {
     cv::Mat binary;
     cv::threshold(grey, binary, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
+    // The object is to be the set region: where the frame's border is mostly set, the object is the
+    // darker one.
+    const int border = cv::countNonZero(binary.row(0)) + cv::countNonZero(binary.row(binary.rows - 1));
+    if (border > binary.cols) cv::bitwise_not(binary, binary);
     std::vector<std::vector<cv::Point>> contours;
     cv::findContours(binary, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_NONE);
     std::sort(contours.begin(), contours.end(), [](const auto &a, const auto &b) {
