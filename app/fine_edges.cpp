@@ -9,6 +9,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "app/fine_outline.h"
+#include "app/fine_profile.h"
 #include "detect/polygon_sides.h"
 #include "fitlib/fitlib.h"
 
@@ -28,6 +29,20 @@ const double kCornerTrimFraction = 0.04;
 const double kMinEdgeGradient = 4.0;
 // A side needs at least this many edge points to be measured.
 const int kMinEdgePoints = 10;
+// The profile model: each edge is fitted over kFitHalfWindow samples either side of the gradient
+// maximum, with a sloping background (degree 1); the short window keeps the curvature of a grain line
+// beside the edge out of the fit. The camera's blur is measured first, on kBlurProbes profiles spread
+// along each side, over a wider window and with a curving background (degree 2): each probe's best
+// deviation on a grid of kBlurGridCount steps of kBlurGridStep pixels, refined by a parabola.
+const int kFitHalfWindow = 3;
+const int kFitBackgroundDegree = 1;
+const int kBlurHalfWindow = 5;
+const int kBlurBackgroundDegree = 2;
+const size_t kBlurProbes = 10;
+const double kBlurGridStep = 0.3;
+const int kBlurGridCount = 6;
+// A probe that the model cannot fit at a blur counts with this residual there (grey levels squared).
+const double kUnfitResidual = 1e6;
 // The same robust fit as the detector's sides.
 const double kRobustTuning = 2.7;
 const double kPi = 3.141592653589793;
@@ -42,22 +57,40 @@ float LevelAt(const cv::Mat &grey, int column, int row) {
     return grey.at<float>(std::clamp(row, 0, grey.rows - 1), std::clamp(column, 0, grey.cols - 1));
 }
 
-// Edge points of the side from a to b, searched within band pixels of it; false when too few.
+// The profiles across one side, each with its gradient maximum.
+//
 // The profiles run along the pixel axis closest to the side's normal, through pixel centres, so
 // that no interpolation smears the edge: a side nearer horizontal is crossed column by column, a
-// side nearer vertical row by row. Each point is where the side crosses that column or row.
-//
-// In each profile the edge lies at the gradient maximum (central differences), placed between
+// side nearer vertical row by row. Each edge point is where the side crosses that column or row.
+struct SideProfiles {
+    bool acrossRows = true;   // nearer horizontal: profiles run down columns
+    double objectSign = 1.0;  // +1 when the object lies towards higher profile coordinates
+    double slant = 0.0;       // how far the side moves along a profile from one pixel to the next
+    double stretch = 1.0;     // profile samples per pixel of distance along the side's normal
+    int reach = 0;            // levels at w = centre - reach .. centre + reach
+    struct Profile {
+        int u, centre;
+        std::vector<double> levels;
+    };
+    std::vector<Profile> profiles;
+    struct Peak {
+        size_t profile;
+        double at;  // the gradient maximum, as an index into the profile's levels
+    };
+    std::vector<Peak> peaks;
+};
+
+// Samples the profiles of the side from a to b (inside a point inside the object), searched within
+// band pixels of it, and finds the gradient maximum (central differences) of each, placed between
 // samples by the parabola through it and its neighbours: exact for an edge rendered by area
-// coverage between flat surfaces. Where the surface beside the object slopes right at the edge the
-// placement leans by about that slope over the edge's contrast.
-bool CollectEdgePoints(const cv::Mat &grey, cv::Point2d a, cv::Point2d b, int band,
-                       std::vector<double> *points) {
+// coverage between flat surfaces. extra more levels are kept on both ends of each profile for the
+// profile model. False when the side has no length.
+bool GatherProfiles(const cv::Mat &grey, cv::Point2d a, cv::Point2d b, cv::Point2d inside, int band,
+                    int extra, SideProfiles *side) {
     const cv::Point2d ab = b - a;
     const double length = std::hypot(ab.x, ab.y);
     if (!(length > 0.0)) return false;
-    const bool acrossRows =
-        std::fabs(ab.x) >= std::fabs(ab.y);  // nearer horizontal: profiles run down columns
+    const bool acrossRows = std::fabs(ab.x) >= std::fabs(ab.y);
     // Walk coordinate u (column or row) and profile coordinate w (row or column) of the side's points.
     const double u0 = acrossRows ? a.x : a.y, u1 = acrossRows ? b.x : b.y;
     const double w0 = acrossRows ? a.y : a.x, w1 = acrossRows ? b.y : b.x;
@@ -65,35 +98,37 @@ bool CollectEdgePoints(const cv::Mat &grey, cv::Point2d a, cv::Point2d b, int ba
     const int first = static_cast<int>(std::ceil(std::min(u0, u1) + trim));
     const int last = static_cast<int>(std::floor(std::max(u0, u1) - trim));
     auto level = [&](int u, int w) { return acrossRows ? LevelAt(grey, u, w) : LevelAt(grey, w, u); };
+    const double ui = acrossRows ? inside.x : inside.y, wi = acrossRows ? inside.y : inside.x;
+    side->acrossRows = acrossRows;
+    side->objectSign = wi - (w0 + (w1 - w0) * (ui - u0) / (u1 - u0)) >= 0.0 ? 1.0 : -1.0;
+    side->slant = std::fabs((w1 - w0) / (u1 - u0));
+    side->stretch = length / std::fabs(u1 - u0);
+    const int reach = band + std::max(2, extra);
+    side->reach = reach;
+    side->profiles.clear();
+    side->peaks.clear();
 
-    // Levels at w = centre - reach .. centre + reach: the band and the gradient's neighbours.
-    const int reach = band + 2;
-    struct Profile {
-        int u, centre;
-        std::vector<double> levels;
-    };
-    std::vector<Profile> profiles;
     double polaritySum = 0.0;
     auto gradientAt = [](const std::vector<double> &levels, int i) {
         return 0.5 * (levels[i + 1] - levels[i - 1]);
     };
     for (int u = first; u <= last; ++u) {
         const double w = w0 + (w1 - w0) * (u - u0) / (u1 - u0);
-        Profile profile{u, static_cast<int>(std::lround(w)), std::vector<double>(2 * reach + 1)};
+        SideProfiles::Profile profile{u, static_cast<int>(std::lround(w)),
+                                      std::vector<double>(2 * reach + 1)};
         for (int j = -reach; j <= reach; ++j) profile.levels[j + reach] = level(u, profile.centre + j);
         int strongest = reach;
         for (int i = reach - band; i <= reach + band; ++i)
             if (std::fabs(gradientAt(profile.levels, i)) > std::fabs(gradientAt(profile.levels, strongest)))
                 strongest = i;
         polaritySum += gradientAt(profile.levels, strongest);
-        profiles.push_back(std::move(profile));
+        side->profiles.push_back(std::move(profile));
     }
     // The object is brighter or darker than its surroundings all along one side: the edge's sign is
     // that of the majority, and a stronger maximum of the other sign is print or texture.
     const double polarity = polaritySum >= 0.0 ? 1.0 : -1.0;
-    points->clear();
-    for (const Profile &profile : profiles) {
-        const std::vector<double> &v = profile.levels;
+    for (size_t p = 0; p < side->profiles.size(); ++p) {
+        const std::vector<double> &v = side->profiles[p].levels;
         // The maximum must have a neighbour on both sides for the parabola.
         int best = reach - band + 1;
         for (int i = best + 1; i < reach + band; ++i)
@@ -102,18 +137,122 @@ bool CollectEdgePoints(const cv::Mat &grey, cv::Point2d a, cv::Point2d b, int ba
                      g2 = polarity * gradientAt(v, best + 1);
         if (g1 < kMinEdgeGradient || g1 < g0 || g1 < g2) continue;
         const double curvature = g0 - 2.0 * g1 + g2;
-        const double peak = best + (curvature < 0.0 ? 0.5 * (g0 - g2) / curvature : 0.0);
-        const double w = profile.centre + peak - reach;
-        points->push_back(acrossRows ? profile.u : w);
-        points->push_back(acrossRows ? w : profile.u);
+        side->peaks.push_back({p, best + (curvature < 0.0 ? 0.5 * (g0 - g2) / curvature : 0.0)});
+    }
+    return true;
+}
+
+// The edge point at index at of the profile.
+void EmitPoint(const SideProfiles &side, const SideProfiles::Profile &profile, double at,
+               std::vector<double> *points) {
+    const double w = profile.centre + at - side.reach;
+    points->push_back(side.acrossRows ? profile.u : w);
+    points->push_back(side.acrossRows ? w : profile.u);
+}
+
+// The 2 half + 1 levels around the peak, turned so that the object lies towards higher indices, and
+// the peak's place among them.
+void ProfileWindow(const SideProfiles &side, const SideProfiles::Peak &peak, int half, double *out,
+                   double *start) {
+    const int centre = static_cast<int>(std::lround(peak.at));
+    const std::vector<double> &levels = side.profiles[peak.profile].levels;
+    for (int j = 0; j <= 2 * half; ++j)
+        out[j] = levels[side.objectSign > 0 ? centre - half + j : centre + half - j];
+    *start = half + side.objectSign * (peak.at - centre);
+}
+
+// The camera's blur in pixels, the same on every side: for each of kBlurProbes profiles spread along
+// each side, the deviation whose profile model (flat surfaces either side) leaves the least residual,
+// on a grid refined by the parabola through the best point and its neighbours; the median over all of
+// them, so that profiles disturbed by texture or print do not pull it.
+double MeasureBlur(const std::array<SideProfiles, 4> &sides) {
+    std::vector<double> samples(2 * kBlurHalfWindow + 1);
+    std::vector<std::vector<double>> residuals;  // per probe, per grid point
+    std::vector<std::vector<double>> windows;
+    std::vector<double> starts;
+    std::vector<int> owner;
+    for (int k = 0; k < 4; ++k) {
+        const SideProfiles &side = sides[k];
+        const size_t probes = std::min(side.peaks.size(), kBlurProbes);
+        for (size_t i = 0; i < probes; ++i) {
+            double start = 0.0;
+            ProfileWindow(side, side.peaks[i * side.peaks.size() / probes], kBlurHalfWindow, samples.data(),
+                          &start);
+            windows.push_back(samples);
+            starts.push_back(start);
+            owner.push_back(k);
+        }
+    }
+    residuals.assign(windows.size(), std::vector<double>(kBlurGridCount, kUnfitResidual));
+    EdgeStepShape shape;
+    for (int g = 0; g < kBlurGridCount; ++g) {
+        for (int k = 0; k < 4; ++k) {
+            BuildEdgeStepShape(g * kBlurGridStep * sides[k].stretch, sides[k].slant, &shape);
+            for (size_t i = 0; i < windows.size(); ++i) {
+                if (owner[i] != k) continue;
+                double e = 0.0, rss = 0.0;
+                if (FitEdgeProfile(shape, windows[i].data(), static_cast<int>(windows[i].size()),
+                                   kBlurBackgroundDegree, false, starts[i], &e, &rss))
+                    residuals[i][g] = rss;
+            }
+        }
+    }
+    std::vector<double> estimates;
+    for (const std::vector<double> &r : residuals) {
+        const int best = static_cast<int>(std::min_element(r.begin(), r.end()) - r.begin());
+        if (r[best] >= kUnfitResidual) continue;
+        double blur = best * kBlurGridStep;
+        if (best > 0 && best < kBlurGridCount - 1) {
+            const double curvature = r[best - 1] - 2.0 * r[best] + r[best + 1];
+            if (curvature > 0.0)
+                blur += kBlurGridStep * std::clamp(0.5 * (r[best - 1] - r[best + 1]) / curvature, -0.5, 0.5);
+        }
+        estimates.push_back(blur);
+    }
+    if (estimates.empty()) return 0.0;
+    std::nth_element(estimates.begin(), estimates.begin() + estimates.size() / 2, estimates.end());
+    return estimates[estimates.size() / 2];
+}
+
+// Edge points of the side. Without a blur (negative) each is the gradient maximum, which leans by
+// about the surface's slope over the edge's contrast where the surface beside the object slopes
+// right at the edge (a grain line along the side). With the camera's blur each is fitted across the
+// profile (fine_profile.h): the object's coverage through the pixel, the side's slant and the blur,
+// a flat object and a sloping background, which takes the surface's slope out of the edge's position.
+// False when too few points remain.
+bool EdgePoints(const SideProfiles &side, double blur, std::vector<double> *points) {
+    points->clear();
+    if (blur < 0.0) {
+        for (const SideProfiles::Peak &peak : side.peaks)
+            EmitPoint(side, side.profiles[peak.profile], peak.at, points);
+        return static_cast<int>(points->size() / 2) >= kMinEdgePoints;
+    }
+    EdgeStepShape shape;
+    BuildEdgeStepShape(blur * side.stretch, side.slant, &shape);
+    double samples[2 * kFitHalfWindow + 1];
+    for (const SideProfiles::Peak &peak : side.peaks) {
+        double start = 0.0, e = 0.0, rss = 0.0;
+        ProfileWindow(side, peak, kFitHalfWindow, samples, &start);
+        if (!FitEdgeProfile(shape, samples, 2 * kFitHalfWindow + 1, kFitBackgroundDegree, false, start, &e,
+                            &rss))
+            continue;
+        const int centre = static_cast<int>(std::lround(peak.at));
+        EmitPoint(side, side.profiles[peak.profile], centre + side.objectSign * (e - kFitHalfWindow), points);
     }
     return static_cast<int>(points->size() / 2) >= kMinEdgePoints;
 }
 
-bool FitSides(const cv::Mat &grey, const Quad &quad, int band, std::array<SideFit, 4> *fits) {
+bool FitSides(const cv::Mat &grey, const Quad &quad, int band, bool model, std::array<SideFit, 4> *fits) {
+    const cv::Point2d inside = 0.25 * (quad[0] + quad[1] + quad[2] + quad[3]);
+    std::array<SideProfiles, 4> sides;
+    for (int k = 0; k < 4; ++k)
+        if (!GatherProfiles(grey, quad[k], quad[(k + 1) % 4], inside, band,
+                            model ? std::max(kFitHalfWindow, kBlurHalfWindow) : 0, &sides[k]))
+            return false;
+    const double blur = model ? MeasureBlur(sides) : -1.0;
     for (int k = 0; k < 4; ++k) {
         SideFit &fit = (*fits)[k];
-        if (!CollectEdgePoints(grey, quad[k], quad[(k + 1) % 4], band, &fit.points)) return false;
+        if (!EdgePoints(sides[k], blur, &fit.points)) return false;
         const int count = static_cast<int>(fit.points.size() / 2);
         if (FitLine2D(count, fit.points.data(), FITLIB_METHOD_ROBUST, kRobustTuning, &fit.line) != FITLIB_OK)
             return false;
@@ -190,9 +329,9 @@ int32_t RefineOutline(const cv::Mat &tcGrayImage, const Quad &quad, FineOutline 
     // lines within a fraction of one, so the second searches a narrower band with less clutter.
     std::array<SideFit, 4> fits;
     Quad current = quad;
-    if (!FitSides(grey, current, kCoarseBandPx, &fits) || !CornersOfLines(fits, &current))
+    if (!FitSides(grey, current, kCoarseBandPx, false, &fits) || !CornersOfLines(fits, &current))
         return DETECT_FAILED;
-    if (!FitSides(grey, current, kFineBandPx, &fits)) return DETECT_FAILED;
+    if (!FitSides(grey, current, kFineBandPx, true, &fits)) return DETECT_FAILED;
 
     std::vector<LineListEntry> sides;
     for (const SideFit &fit : fits) sides.push_back(SideEntry(fit));

@@ -153,7 +153,7 @@ TEST(FineAccuracy, WithinAHundredthOfAPixelClassOnEveryScene) {
 
 // A mild perspective tilt of the table: the corners stay exact, and the report is the least-squares
 // similarity of the tilted corners, which the fine mode reproduces. Measured bound: 0.05 px, 0.01
-// degrees, 0.01 % (the errors seen are below 0.02 px, 0.005 degrees and 0.005 %).
+// degrees, 0.01 % (the errors seen are below 0.03 px, 0.007 degrees and 0.002 %).
 TEST(FineAccuracy, MildPerspectiveTilt) {
     const scene::Vec2 c = {319.5, 239.5};
     const std::vector<Scene> scenes = {
@@ -191,12 +191,12 @@ TEST(FineAccuracy, MildPerspectiveTilt) {
 }
 
 // Wood grain that runs within a few degrees of a side, with a bright grain line right at the edge:
-// the grey level of the surface changes steeply exactly where the card's edge lies, the gradient
-// maximum leans by about that slope over the edge's contrast, and along such a side the lean does
-// not average out. This is the mode's known limit, measured here so that it cannot grow unnoticed:
-// within 0.5 px, 0.06 degrees and 0.07 % (seen: 0.43 px, 0.053 degrees, 0.060 %), corners within
-// 0.7 px, still about twice as close as the contour route's.
-TEST(FineAccuracy, WoodGrainAlongASideIsTheKnownLimit) {
+// the grey level of the surface changes steeply exactly where the card's edge lies, and the gradient
+// maximum would lean by about that slope over the edge's contrast all along such a side (0.43 px,
+// 0.053 degrees, 0.060 % before the profile model). The profile model takes the slope out: the same
+// goals as on every other scene (seen: 0.035 px, 0.019 degrees, 0.003 %, corners within 0.22 px),
+// corners at least three times closer than the contour route's.
+TEST(FineAccuracy, WoodGrainAlongASide) {
     const scene::Vec2 c = {319.5, 239.5};
     const int wood = scene::kTextureWood;
     const std::vector<Scene> scenes = {
@@ -238,11 +238,11 @@ TEST(FineAccuracy, WoodGrainAlongASideIsTheKnownLimit) {
     PrintTable(rows);
     for (const Row &r : rows) {
         SCOPED_TRACE(r.name);
-        EXPECT_LE(r.fine.xy, 0.5);
-        EXPECT_LE(r.fine.angleDeg, 0.06);
-        EXPECT_LE(r.fine.scalePercent, 0.07);
-        EXPECT_LE(r.fine.corner, 0.7);
-        EXPECT_LE(1.5 * r.fine.corner, r.contour.corner);
+        EXPECT_LE(r.fine.xy, 0.1);
+        EXPECT_LE(r.fine.angleDeg, 0.02);
+        EXPECT_LE(r.fine.scalePercent, 0.02);
+        EXPECT_LE(r.fine.corner, 0.3);
+        EXPECT_LE(3.0 * r.fine.corner, r.contour.corner);
     }
 }
 

@@ -86,9 +86,14 @@ TEST(FineOutline, AgreesWithTheDefaultDetectorOnAPlainCard) {
     ASSERT_EQ(DetectPolygonLines(binary.cols, binary.rows, tvPixelList, kPolygonSides), DETECT_OK);
     FineOutline outline;
     ASSERT_EQ(DetectFineOutline(f.grey, &outline), DETECT_OK);
+    // The card's two long sides are equally long, so either list may begin at either of them.
+    const int start = std::hypot(outline.tvSides[0].tpStart.x - tvLineList[0].tpStart.x,
+                                 outline.tvSides[0].tpStart.y - tvLineList[0].tpStart.y) < 3.0
+                          ? 0
+                          : 2;
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
-        const LineListEntry &coarse = tvLineList[i], &fine = outline.tvSides[i];
+        const LineListEntry &coarse = tvLineList[i], &fine = outline.tvSides[(i + start) % 4];
         EXPECT_NEAR(fine.tpStart.x, coarse.tpStart.x, 2.0);
         EXPECT_NEAR(fine.tpStart.y, coarse.tpStart.y, 2.0);
         EXPECT_LE(std::abs(fine.iTheta - coarse.iTheta), 1);
@@ -158,9 +163,13 @@ TEST(FineOutline, RefinesARoughQuadrilateral) {
     for (int i = 0; i < 4; ++i) rough[i] = {f.ordered[i].x + offsets[i][0], f.ordered[i].y + offsets[i][1]};
     FineOutline outline;
     ASSERT_EQ(RefineOutline(f.grey, rough, &outline), DETECT_OK);
+    const int start = std::hypot(outline.tvSides[0].tpStart.x - f.ordered[0].x,
+                                 outline.tvSides[0].tpStart.y - f.ordered[0].y) < 1.0
+                          ? 0
+                          : 2;
     for (int i = 0; i < 4; ++i) {
-        EXPECT_NEAR(outline.tvSides[i].tpStart.x, f.ordered[i].x, 0.01);
-        EXPECT_NEAR(outline.tvSides[i].tpStart.y, f.ordered[i].y, 0.01);
+        EXPECT_NEAR(outline.tvSides[i].tpStart.x, f.ordered[(i + start) % 4].x, 0.01);
+        EXPECT_NEAR(outline.tvSides[i].tpStart.y, f.ordered[(i + start) % 4].y, 0.01);
     }
 }
 

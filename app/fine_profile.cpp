@@ -1,0 +1,224 @@
+// fine_profile.cpp - the edge across one profile by least squares on a model of the profile: the
+// object's coverage of every sample (the step's distribution function through the pixel's area, the
+// slant and the blur, in closed form), a flat object level and a sloping, curving background,
+// solved by Gauss-Newton for the edge position and the levels together.
+#include "app/fine_profile.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Table spacing in samples: fine enough that linear interpolation of the coverage is exact to a
+// thousandth of a grey level's share.
+const double kTableStep = 1.0 / 16.0;
+// Basis functions per table entry: object level, background level, slope and curvature.
+const int kBasis = 5;
+const double kTableDeviations = 4.5;
+// Below these the blur or the slant counts as none (the closed forms divide by them).
+const double kTinyBlur = 1e-6;
+const double kTinySlant = 1e-3;
+// Gauss-Newton: at most this many steps, each moving the edge at most kMaxStep samples, until a step
+// moves it less than kSettled; the edge must end within kMaxDrift samples of the start.
+const int kMaxIterations = 4;
+const double kMaxStep = 0.5;
+const double kSettled = 5e-4;
+const double kMaxDrift = 1.5;
+const double kInvSqrt2 = 0.7071067811865476;
+const double kInvSqrt2Pi = 0.3989422804014327;
+
+// The coverage is the distribution function of the sum of three independent offsets: uniform over
+// the pixel (width 1), uniform over the slant (width m) and Gaussian (deviation s). With Phi and phi
+// the standard normal's distribution and density:
+//   pixel and blur:  P(x) = G(x + 1/2) - G(x - 1/2),  G(t) = t Phi(t/s) + s phi(t/s)  (G' = Phi(t/s))
+//   and the slant:   S(x) = (Q(x + m/2) - Q(x - m/2)) / m,  Q(t) = H(t + 1/2) - H(t - 1/2),
+//                    H(t) = (t^2 + s^2)/2 Phi(t/s) + s t/2 phi(t/s)  (H' = G).
+double Phi(double z) {
+    return 0.5 * std::erfc(-z * kInvSqrt2);
+}
+double Density(double z) {
+    return kInvSqrt2Pi * std::exp(-0.5 * z * z);
+}
+
+double G(double t, double s) {
+    return t * Phi(t / s) + s * Density(t / s);
+}
+double H(double t, double s) {
+    return 0.5 * (t * t + s * s) * Phi(t / s) + 0.5 * s * t * Density(t / s);
+}
+
+double Coverage(double x, double s, double m) {
+    if (m < kTinySlant) return G(x + 0.5, s) - G(x - 0.5, s);
+    auto q = [s](double t) { return H(t + 0.5, s) - H(t - 0.5, s); };
+    return std::clamp((q(x + 0.5 * m) - q(x - 0.5 * m)) / m, 0.0, 1.0);
+}
+
+// Solves the n x n system (n <= kBasis + 1) by Gaussian elimination with partial pivoting; false when
+// singular.
+bool SolveSmall(int n, double a[kBasis + 1][kBasis + 1], double *b) {
+    for (int col = 0; col < n; ++col) {
+        int pivot = col;
+        for (int r = col + 1; r < n; ++r)
+            if (std::fabs(a[r][col]) > std::fabs(a[pivot][col])) pivot = r;
+        if (!(std::fabs(a[pivot][col]) > 1e-12)) return false;
+        if (pivot != col) {
+            for (int k = 0; k < n; ++k) std::swap(a[col][k], a[pivot][k]);
+            std::swap(b[col], b[pivot]);
+        }
+        for (int r = col + 1; r < n; ++r) {
+            const double f = a[r][col] / a[col][col];
+            for (int k = col; k < n; ++k) a[r][k] -= f * a[col][k];
+            b[r] -= f * b[col];
+        }
+    }
+    for (int r = n - 1; r >= 0; --r) {
+        for (int k = r + 1; k < n; ++k) b[r] -= a[r][k] * b[k];
+        b[r] /= a[r][r];
+    }
+    return true;
+}
+
+// The model's basis functions and their slopes at x from the table (kBasis values per entry).
+void BasisAt(const EdgeStepShape &shape, double x, double *value, double *slope) {
+    const double u = (x + shape.half) / kTableStep;
+    const int last = static_cast<int>(shape.table.size() / kBasis) - 1;
+    const int i = std::clamp(static_cast<int>(std::floor(u)), 0, last - 1);
+    const double f = u - i;
+    const double *lo = &shape.table[kBasis * i], *hi = lo + kBasis;
+    // On a table point the slope is the mean of the two segments' slopes: where the coverage has a
+    // corner (a sharp edge's pixel boundary) a one-sided slope of zero would stall the fit there.
+    const bool onPoint = f == 0.0 && i > 0;
+    for (int k = 0; k < kBasis; ++k) {
+        value[k] = lo[k] + f * (hi[k] - lo[k]);
+        slope[k] = (onPoint ? 0.5 * (hi[k] - lo[k - kBasis]) : hi[k] - lo[k]) / kTableStep;
+    }
+    if (u <= 0.0 || u >= last) {
+        // Beyond the table the coverage is 0 or 1 and the background terms are polynomials.
+        const double s = u <= 0.0 ? 0.0 : 1.0, b2 = shape.blur * shape.blur;
+        value[0] = s;
+        value[1] = 1.0 - s;
+        value[2] = x * (1.0 - s);
+        value[3] = (x * x + b2) * (1.0 - s);
+        value[4] = x * s;
+        slope[4] = s;
+        slope[0] = 0.0;
+        slope[1] = 0.0;
+        slope[2] = 1.0 - s;
+        slope[3] = 2.0 * x * (1.0 - s);
+    }
+}
+
+}  // namespace
+
+void BuildEdgeStepShape(double blur, double slant, EdgeStepShape *shape) {
+    const double s = std::max(blur, kTinyBlur), m = std::fabs(slant);
+    shape->blur = std::max(blur, 0.0);
+    shape->slant = m;
+    // Past kTableDeviations deviations the coverage differs from 0 or 1 by less than 1e-5.
+    const int steps =
+        static_cast<int>(std::ceil((0.5 + 0.5 * m + kTableDeviations * shape->blur) / kTableStep)) + 2;
+    shape->half = steps * kTableStep;
+    const int entries = 2 * steps + 1;
+    std::vector<double> cover(entries + 2);
+    for (int i = 0; i < entries + 2; ++i) cover[i] = Coverage(-shape->half + (i - 1) * kTableStep, s, m);
+    // The blur acts on the background times the uncovered share, not on the background alone: for a
+    // background b0 + b1 y + b2 y^2 the blurred product is, with S the blurred coverage and s the
+    // blur (Gaussian moments: s g(s) = -s^2 g'(s)),
+    //   b0 (1 - S) + b1 (x (1 - S) - s^2 S') + b2 ((x^2 + s^2)(1 - S) - 2 x s^2 S' - s^4 S'').
+    const double v = shape->blur * shape->blur;
+    shape->table.resize(kBasis * entries);
+    for (int i = 0; i < entries; ++i) {
+        const double x = -shape->half + i * kTableStep;
+        const double c = cover[i + 1];
+        const double d1 = (cover[i + 2] - cover[i]) / (2.0 * kTableStep);
+        const double d2 = (cover[i + 2] - 2.0 * c + cover[i]) / (kTableStep * kTableStep);
+        double *entry = &shape->table[kBasis * i];
+        entry[0] = c;
+        entry[1] = 1.0 - c;
+        entry[2] = x * (1.0 - c) - v * d1;
+        entry[3] = (x * x + v) * (1.0 - c) - 2.0 * x * v * d1 - v * v * d2;
+        entry[4] = x * c + v * d1;
+    }
+}
+
+double EdgeStepCoverage(const EdgeStepShape &shape, double x) {
+    double value[kBasis], slope[kBasis];
+    BasisAt(shape, x, value, slope);
+    return value[0];
+}
+
+bool FitEdgeProfile(const EdgeStepShape &shape, const double *levels, int count, int backgroundDegree,
+                    bool objectSlope, double start, double *edge, double *rss) {
+    const int degree = std::clamp(backgroundDegree, 0, 2);
+    // The basis functions in use: object level, background level, slope and curvature up to the
+    // degree, and the object's slope when asked for.
+    int basis[kBasis], linear = 0;
+    basis[linear++] = 0;
+    for (int k = 0; k <= degree; ++k) basis[linear++] = 1 + k;
+    if (objectSlope) basis[linear++] = 4;
+    const int unknowns = linear + 1;
+    if (count < unknowns + 2) return false;
+    double coef[kBasis] = {};  // of the basis functions in use, in order
+    double e = start;
+
+    // Model of sample j, d = j - e:  f = a P0(d) + b0 P1(d) + b1 P2(d) + b2 P3(d), the basis of the
+    // table. The first pass solves the levels alone at the start; then the edge moves with them.
+    auto model = [&](double d, double *row, double *slopeTerm) {
+        double value[kBasis], slope[kBasis];
+        BasisAt(shape, d, value, slope);
+        double f = 0.0, df = 0.0;
+        for (int k = 0; k < linear; ++k) {
+            row[k] = value[basis[k]];
+            f += coef[k] * value[basis[k]];
+            df += coef[k] * slope[basis[k]];
+        }
+        *slopeTerm = -df;  // the model's change with the edge position
+        return f;
+    };
+    bool small = false;
+    for (int iteration = 0; iteration <= kMaxIterations; ++iteration) {
+        const bool levelsOnly = iteration == 0;
+        const int n = levelsOnly ? linear : unknowns;
+        double normal[kBasis + 1][kBasis + 1] = {}, rhs[kBasis + 1] = {};
+        for (int j = 0; j < count; ++j) {
+            double row[kBasis + 1];
+            const double f = model(j - e, row, &row[linear]);
+            // The first pass fits the levels themselves, later ones the change of all unknowns.
+            const double residual = levelsOnly ? levels[j] : levels[j] - f;
+            for (int r = 0; r < n; ++r) {
+                rhs[r] += row[r] * residual;
+                for (int c = r; c < n; ++c) normal[r][c] += row[r] * row[c];
+            }
+        }
+        for (int r = 1; r < n; ++r)
+            for (int c = 0; c < r; ++c) normal[r][c] = normal[c][r];
+        if (!SolveSmall(n, normal, rhs)) return false;
+        if (levelsOnly) {
+            for (int k = 0; k < linear; ++k) coef[k] = rhs[k];
+            continue;
+        }
+        for (int k = 0; k < linear; ++k) coef[k] += rhs[k];
+        const double step = std::clamp(rhs[linear], -kMaxStep, kMaxStep);
+        e += step;
+        if (!(std::fabs(e - start) <= kMaxDrift)) return false;
+        // A sharp edge's coverage has corners where the edge meets a pixel boundary; approaching one
+        // the steps shrink as if settled, but past it the next sample takes part. Two small steps
+        // in a row settle the fit.
+        if (std::fabs(step) < kSettled) {
+            if (small) break;
+            small = true;
+        } else {
+            small = false;
+        }
+    }
+    double squares = 0.0;
+    for (int j = 0; j < count; ++j) {
+        double row[kBasis + 1], slopeTerm = 0.0;
+        const double r = levels[j] - model(j - e, row, &slopeTerm);
+        squares += r * r;
+    }
+    if (!std::isfinite(e) || !std::isfinite(squares)) return false;
+    *edge = e;
+    *rss = squares;
+    return true;
+}
