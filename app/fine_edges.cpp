@@ -231,10 +231,10 @@ bool EdgePoints(const SideProfiles &side, double blur, std::vector<double> *poin
     BuildEdgeStepShape(blur * side.stretch, side.slant, &shape);
     double samples[2 * kFitHalfWindow + 1];
     for (const SideProfiles::Peak &peak : side.peaks) {
-        double start = 0.0, e = 0.0, rss = 0.0;
+        double start = 0.0, e = 0.0;
         ProfileWindow(side, peak, kFitHalfWindow, samples, &start);
         if (!FitEdgeProfile(shape, samples, 2 * kFitHalfWindow + 1, kFitBackgroundDegree, false, start, &e,
-                            &rss))
+                            nullptr))
             continue;
         const int centre = static_cast<int>(std::lround(peak.at));
         EmitPoint(side, side.profiles[peak.profile], centre + side.objectSign * (e - kFitHalfWindow), points);

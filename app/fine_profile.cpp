@@ -24,6 +24,8 @@ const int kMaxIterations = 4;
 const double kMaxStep = 0.5;
 const double kSettled = 5e-4;
 const double kMaxDrift = 1.5;
+// With this much blur or slant (samples) the coverage has no corners that could stall a step.
+const double kSmoothCorners = 0.1;
 const double kInvSqrt2 = 0.7071067811865476;
 const double kInvSqrt2Pi = 0.3989422804014327;
 
@@ -205,20 +207,22 @@ bool FitEdgeProfile(const EdgeStepShape &shape, const double *levels, int count,
         // the steps shrink as if settled, but past it the next sample takes part. Two small steps
         // in a row settle the fit.
         if (std::fabs(step) < kSettled) {
-            if (small) break;
+            if (small || shape.blur + shape.slant >= kSmoothCorners) break;
             small = true;
         } else {
             small = false;
         }
     }
+    if (!std::isfinite(e)) return false;
+    *edge = e;
+    if (rss == nullptr) return true;
     double squares = 0.0;
     for (int j = 0; j < count; ++j) {
         double row[kBasis + 1], slopeTerm = 0.0;
         const double r = levels[j] - model(j - e, row, &slopeTerm);
         squares += r * r;
     }
-    if (!std::isfinite(e) || !std::isfinite(squares)) return false;
-    *edge = e;
+    if (!std::isfinite(squares)) return false;
     *rss = squares;
     return true;
 }

@@ -26,9 +26,10 @@ double EdgeStepCoverage(const EdgeStepShape &shape, double x);
 
 // Fits levels[0 .. count-1] (sample j at position j, the object towards higher j) with a flat object
 // level, a background of degree backgroundDegree (0 .. 2) in the distance from the edge, and the
-// edge position, starting from start. Returns true with the position in *edge and the residual sum
-// of squares in *rss, or false when the fit does not settle within a sample of start or the levels
-// show no step.
+// edge position (and, with objectSlope, a sloping object level), starting from start. Returns true
+// with the position in *edge and, unless rss is null, the residual sum of squares in *rss; false
+// when the fit drifts more than 1.5 samples from start, its equations are singular (the levels show
+// no step) or there are fewer than two samples more than unknowns.
 bool FitEdgeProfile(const EdgeStepShape &shape, const double *levels, int count, int backgroundDegree,
                     bool objectSlope, double start, double *edge, double *rss);
 
