@@ -190,16 +190,12 @@ TEST(FineAccuracy, MildPerspectiveTilt) {
     }
 }
 
-// Wood grain that runs within a few degrees of a side, with a bright grain line right at the edge:
-// the grey level of the surface changes steeply exactly where the card's edge lies, and the gradient
-// maximum would lean by about that slope over the edge's contrast all along such a side (0.43 px,
-// 0.053 degrees, 0.060 % before the profile model). The profile model takes the slope out: the same
-// goals as on every other scene (seen: 0.035 px, 0.019 degrees, 0.003 %, corners within 0.22 px),
-// corners at least three times closer than the contour route's.
-TEST(FineAccuracy, WoodGrainAlongASide) {
+// Scenes whose wood grain (the boards of seeds 5 and 7) runs within a few degrees of the card's long
+// sides, a grain line right at an edge, with and without blur and noise.
+std::vector<Scene> GrainAlongASideScenes() {
     const scene::Vec2 c = {319.5, 239.5};
     const int wood = scene::kTextureWood;
-    const std::vector<Scene> scenes = {
+    return {
         {"grain along the long sides",
          MakeLook(true, wood, 0.0, 110, 0, 0.0, 0.0, 5),
          300,
@@ -233,6 +229,16 @@ TEST(FineAccuracy, WoodGrainAlongASide) {
          3,
          1.0},
     };
+}
+
+// Wood grain that runs within a few degrees of a side, with a bright grain line right at the edge:
+// the grey level of the surface changes steeply exactly where the card's edge lies, and the gradient
+// maximum would lean by about that slope over the edge's contrast all along such a side (0.43 px,
+// 0.053 degrees, 0.060 % before the profile model). The profile model takes the slope out: the same
+// goals as on every other scene (seen: 0.035 px, 0.019 degrees, 0.003 %, corners within 0.22 px),
+// corners at least three times closer than the contour route's.
+TEST(FineAccuracy, WoodGrainAlongASide) {
+    const std::vector<Scene> scenes = GrainAlongASideScenes();
     std::vector<Row> rows;
     for (const Scene &s : scenes) rows.push_back(MeasureScene(s));
     PrintTable(rows);
@@ -260,7 +266,9 @@ bool DefaultModeAccepts(const cv::Mat &grey) {
 // On wood and fabric the grain and the weave win the default mode's vote and it refuses; the fine
 // mode measures the same frames within the goals.
 TEST(FineAccuracy, TexturedScenesWhereTheDefaultModeRefuses) {
-    for (const Scene &s : Scenes()) {
+    std::vector<Scene> scenes = Scenes();
+    for (const Scene &s : GrainAlongASideScenes()) scenes.push_back(s);
+    for (const Scene &s : scenes) {
         if (s.look.texture == scene::kTexturePlain) continue;
         SCOPED_TRACE(s.name);
         const fine_test::Rendered r = fine_test::Render(s);
