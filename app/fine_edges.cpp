@@ -1,7 +1,8 @@
-// fine_edges.cpp - sides to a hundredth of a pixel: edge points across each side, where the grey
-// level changes fastest (the maximum of the sampled gradient, placed between samples by the
-// parabola through it and its neighbours), a robust line per side, and the sides put in the
-// detector's order with their corners, so that reports of both modes compare.
+// fine_edges.cpp - sides to a hundredth of a pixel: edge points across each side, first where the
+// grey level changes fastest (the maximum of the sampled gradient, placed between samples by the
+// parabola through it and its neighbours), then fitted across each profile with the camera's blur
+// measured on the frame (fine_profile.h); a robust line per side, and the sides put in the detector's
+// order with their corners, so that reports of both modes compare.
 #include <algorithm>
 #include <cmath>
 #include <cstring>

@@ -42,11 +42,12 @@ constexpr double kFinePairingTolerance = 0.02;
 bool FindOutlineCandidate(const cv::Mat &tcGrayImage, std::array<cv::Point2d, 4> *quad);
 
 // Refines an approximate quadrilateral: sub-pixel edge points across each side, along the pixel
-// axis nearest its normal (gradient maximum interpolated between samples, in a band around the side,
-// the ends near the corners left out; two rounds, the second around the first round's lines), a robust
-// FitLine2D per side, corners by IntersectLine2D, order as the detector's. Returns DETECT_OK with *outline
-// filled, or DETECT_FAILED (a side without enough edge points, a fit or a corner that fails); *outline is
-// then unspecified.
+// axis nearest its normal, in a band around the side, the ends near the corners left out; two rounds,
+// the first at the gradient maximum interpolated between samples, the second around the first
+// round's lines with each profile fitted by the model of a blurred step beside a sloping surface; a
+// robust FitLine2D per side, corners by IntersectLine2D, order as the detector's. Returns DETECT_OK with
+// *outline filled, or DETECT_FAILED (a side without enough edge points, a fit or a corner that fails);
+// *outline is then unspecified.
 int32_t RefineOutline(const cv::Mat &tcGrayImage, const std::array<cv::Point2d, 4> &quad,
                       FineOutline *outline);
 

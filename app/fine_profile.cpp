@@ -1,7 +1,8 @@
 // fine_profile.cpp - the edge across one profile by least squares on a model of the profile: the
 // object's coverage of every sample (the step's distribution function through the pixel's area, the
-// slant and the blur, in closed form), a flat object level and a sloping, curving background,
-// solved by Gauss-Newton for the edge position and the levels together.
+// slant and the blur, in closed form), a flat (or sloping) object level and a sloping, curving
+// background, each blurred with the step; solved by Gauss-Newton for the edge position and the
+// levels together.
 #include "app/fine_profile.h"
 
 #include <algorithm>
@@ -9,17 +10,20 @@
 
 namespace {
 
-// Table spacing in samples: fine enough that linear interpolation of the coverage is exact to a
-// thousandth of a grey level's share.
+// Table spacing in samples: linear interpolation between its points keeps the coverage within 2e-3
+// of the closed form (tests/fine_profile_test.cpp).
 const double kTableStep = 1.0 / 16.0;
-// Basis functions per table entry: object level, background level, slope and curvature.
+// Basis functions per table entry: object level, background level, slope and curvature, object slope.
 const int kBasis = 5;
+// The table reaches this many blur deviations past the pixel and the slant; beyond, the coverage
+// differs from 0 or 1 by less than 1e-5.
 const double kTableDeviations = 4.5;
 // Below these the blur or the slant counts as none (the closed forms divide by them).
 const double kTinyBlur = 1e-6;
 const double kTinySlant = 1e-3;
 // Gauss-Newton: at most this many steps, each moving the edge at most kMaxStep samples, until a step
-// moves it less than kSettled; the edge must end within kMaxDrift samples of the start.
+// moves it less than kSettled (two in a row on a sharp edge); the edge must end within kMaxDrift
+// samples of the start.
 const int kMaxIterations = 4;
 const double kMaxStep = 0.5;
 const double kSettled = 5e-4;
@@ -116,7 +120,6 @@ void BuildEdgeStepShape(double blur, double slant, EdgeStepShape *shape) {
     const double s = std::max(blur, kTinyBlur), m = std::fabs(slant);
     shape->blur = std::max(blur, 0.0);
     shape->slant = m;
-    // Past kTableDeviations deviations the coverage differs from 0 or 1 by less than 1e-5.
     const int steps =
         static_cast<int>(std::ceil((0.5 + 0.5 * m + kTableDeviations * shape->blur) / kTableStep)) + 2;
     shape->half = steps * kTableStep;

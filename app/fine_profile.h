@@ -9,16 +9,17 @@
 
 // How a straight edge appears across a profile: the share of each sample that the object covers, as
 // a function of the sample's distance x from the edge (in samples, the object towards positive x),
-// tabulated finely once per side and interpolated linearly.
+// and beside it the blurred background and object terms of the model, tabulated finely once per
+// side and interpolated linearly.
 struct EdgeStepShape {
     double blur = 0.0;   // Gaussian blur along the profile, samples
     double slant = 0.0;  // how far the edge moves along the profile from one side of a pixel to the other
     double half = 0.0;   // the table spans x in [-half, half]; beyond it the coverage is 0 or 1
-    std::vector<double> table;
+    std::vector<double> table;  // the model's basis functions, interleaved, at steps across [-half, half]
 };
 
 // Tabulates the coverage of a step seen through a pixel of width 1, a slant box of width slant and
-// a Gaussian of deviation blur (all in samples; blur may be 0).
+// a Gaussian of deviation blur (all in samples; blur may be 0), and the model's terms built on it.
 void BuildEdgeStepShape(double blur, double slant, EdgeStepShape *shape);
 
 // The object's coverage at distance x from the edge, 0 .. 1.
