@@ -252,6 +252,8 @@ TEST(WindowsUnderXvfb, OverlaysLieWhereTheTruthPutsThem) {
     ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
     const Session s{display.name(), &dir};
     const std::string outPath = dir / "polyreg.out";
+    // Frame n is shown n frame periods after the first, which cannot come before the start.
+    const auto started = Clock::now();
     const pid_t polyreg =
         Spawn({scene_test::PolyregExe(), "--video", video},
               {"DISPLAY=" + display.name(), "XDG_RUNTIME_DIR=" + dir / "xdg", ThirdPartyLeakSuppression(dir)},
@@ -279,7 +281,6 @@ TEST(WindowsUnderXvfb, OverlaysLieWhereTheTruthPutsThem) {
     ASSERT_TRUE(waitFor([&] { return !(camera = s.WindowId("CameraImage")).empty(); }, 30.0))
         << "no CameraImage window: " << scene_test::ReadFile(outPath)
         << scene_test::ReadFile(outPath + ".err");
-    const auto firstShown = Clock::now();
 
     // m while the base pose plays; a key sent while the window is still settling can be lost, so
     // it is sent again (three tries, 3 s apart, well inside the base pose) until it takes.
@@ -307,7 +308,7 @@ TEST(WindowsUnderXvfb, OverlaysLieWhereTheTruthPutsThem) {
         << "the target pose never showed";
     // The target pose begins 12 s into the recording; a recording played faster than its frame
     // rate would show it at once.
-    EXPECT_GT(std::chrono::duration<double>(Clock::now() - firstShown).count(), 10.5);
+    EXPECT_GT(std::chrono::duration<double>(Clock::now() - started).count(), 11.5);
     bool matched = false;
     for (int attempt = 0; attempt < 3 && !matched; ++attempt) {
         ASSERT_EQ(s.Run("xdotool key --window " + camera + " t").exitCode, 0);
