@@ -48,7 +48,7 @@ cmake --build "$build" -j "$(nproc)" --target polyreg polyreg-scene
 
 mkdir -p "$demo"
 "$build/tools/polyreg-scene" --output "$scene" --truth "$truth" --fps $fps --frames $frames \
-    --card-width 300 --card-angle 4.3 --rotate 12.5 --translate 28,-16 --scale 1.1 \
+    --card-width 300 --card-angle -6.2 --rotate 12.5 --translate 28,-16 --scale 1.1 \
     --clutter 12 --blur 0.8 --noise 1.5 --gradient 0.2 --seed 2026
 
 run=("$build/app/polyreg" --video "$scene" --keys "$key_m:m,$key_t:t")

@@ -172,9 +172,10 @@ TEST_F(RealWindows, RecordingPlaysAtItsOwnRateAndItsEndEndsTheProgram) {
 }
 
 TEST_F(RealWindows, MeasuringKeysShowOutlinesMarkersAndCrosses) {
-    // Base pose for 5 s, then the moved card for 10 s, at 10 frames a second.
+    // Base pose for 15 s, then the moved card for 10 s, at 10 frames a second: the base pose
+    // outlasts every resend of a lost m (four tries, 3 s apart) on a loaded machine.
     const std::string video = dir.File("motion.mkv");
-    std::vector<QuadFrame> frames(50, Card(8, 1));
+    std::vector<QuadFrame> frames(150, Card(8, 1));
     frames.insert(frames.end(), 100, Card(18, 1.1, 20, -10));
     ASSERT_TRUE(apptest::WriteRecording(video, frames, 10.0));
 
@@ -185,7 +186,7 @@ TEST_F(RealWindows, MeasuringKeysShowOutlinesMarkersAndCrosses) {
     std::ostringstream expectedOut;
     images.tcImage = decoded[0].clone();
     ASSERT_EQ(RunFramePass(&images, kKeyBase, expectedOut), PassEnd::kShow);
-    images.tcImage = decoded[80].clone();
+    images.tcImage = decoded[180].clone();
     ASSERT_EQ(RunFramePass(&images, kKeyTarget, expectedOut), PassEnd::kShow);
     const cv::Mat expectedCamera = images.tcImage.clone();
     cv::Mat expectedCanny;
@@ -204,7 +205,7 @@ TEST_F(RealWindows, MeasuringKeysShowOutlinesMarkersAndCrosses) {
     const std::string canny = WaitForWindow("CannyImage");
     ASSERT_FALSE(canny.empty());
     cv::Mat cannyShot;
-    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    const auto deadline = Clock::now() + std::chrono::seconds(90);
     do {
         cannyShot = Screenshot(canny, "canny.png");
     } while (ShareShownExactly(cannyShot, expectedCanny) < 0.999 && Clock::now() < deadline);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fitlib/fitlib.h"
+#include "support/alloc_sweep.h"
 #include "support/alloc_watch.h"
 
 // A matrix held as column arrays (one per unknown), the layout of the least-squares solvers.
@@ -55,28 +56,6 @@ inline long CountAllocations(const std::function<void()> &call) {
     AllocWatchBegin(0);
     call();
     return AllocWatchEnd();
-}
-
-// Like SweepAllocationFailures, for a routine whose status depends on which allocation fails
-// (its own, or one of a callee whose failure it reports differently): expected(k) gives the
-// status with allocation k failing; afterFailure (if given) checks the outputs after each.
-inline long SweepAllocationFailuresExpecting(const std::function<int()> &call,
-                                             const std::function<int(long)> &expected,
-                                             const std::function<void()> &afterFailure = {}) {
-    AllocWatchBegin(0);
-    const int okStatus = call();
-    const long allocations = AllocWatchEnd();
-    EXPECT_GE(okStatus, 0) << "the call fails even without an allocation failure";
-    EXPECT_EQ(AllocWatchLive(), 0) << "the successful call leaks";
-    for (long k = 1; k <= allocations; ++k) {
-        AllocWatchBegin(k);
-        const int status = call();
-        AllocWatchEnd();
-        EXPECT_EQ(status, expected(k)) << "with allocation " << k << " of " << allocations << " failing";
-        EXPECT_EQ(AllocWatchLive(), 0) << "leak with allocation " << k << " failing";
-        if (afterFailure) afterFailure();
-    }
-    return allocations;
 }
 
 #endif

@@ -230,8 +230,8 @@ TEST(WindowsUnderXvfb, OverlaysLieWhereTheTruthPutsThem) {
 
     scene_test::ScratchDir dir;
     mkdir((dir / "xdg").c_str(), 0700);
-    // Eight seconds per pose at ten frames a second leaves room for a slow machine.
-    const int kFramesPerPose = 80, kFps = 10;
+    // Twelve seconds per pose at ten frames a second leaves room for a slow machine.
+    const int kFramesPerPose = 120, kFps = 10;
     const std::string video = scene_test::RenderScene(
         dir, "card",
         "--frames " + std::to_string(kFramesPerPose) + " --fps " + std::to_string(kFps) +
@@ -252,6 +252,8 @@ TEST(WindowsUnderXvfb, OverlaysLieWhereTheTruthPutsThem) {
     ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
     const Session s{display.name(), &dir};
     const std::string outPath = dir / "polyreg.out";
+    // Frame n is shown n frame periods after the first, which cannot come before the start.
+    const auto started = Clock::now();
     const pid_t polyreg =
         Spawn({scene_test::PolyregExe(), "--video", video},
               {"DISPLAY=" + display.name(), "XDG_RUNTIME_DIR=" + dir / "xdg", ThirdPartyLeakSuppression(dir)},
@@ -279,15 +281,20 @@ TEST(WindowsUnderXvfb, OverlaysLieWhereTheTruthPutsThem) {
     ASSERT_TRUE(waitFor([&] { return !(camera = s.WindowId("CameraImage")).empty(); }, 30.0))
         << "no CameraImage window: " << scene_test::ReadFile(outPath)
         << scene_test::ReadFile(outPath + ".err");
-    const auto firstShown = Clock::now();
 
-    // m while the base pose plays.
+    // m while the base pose plays; a key sent while the window is still settling can be lost, so
+    // it is sent again (three tries, 3 s apart, well inside the base pose) until it takes.
     Sleep(1.0);
-    ASSERT_EQ(s.Run("xdotool key --window " + camera + " m").exitCode, 0);
-    ASSERT_TRUE(waitFor(
-        [&] { return scene_test::ReadFile(outPath).find("Registered Base Position") != std::string::npos; },
-        10.0))
-        << scene_test::ReadFile(outPath);
+    bool based = false;
+    for (int attempt = 0; attempt < 3 && !based; ++attempt) {
+        ASSERT_EQ(s.Run("xdotool key --window " + camera + " m").exitCode, 0);
+        based = waitFor(
+            [&] {
+                return scene_test::ReadFile(outPath).find("Registered Base Position") != std::string::npos;
+            },
+            3.0);
+    }
+    ASSERT_TRUE(based) << scene_test::ReadFile(outPath);
 
     // t once the window shows the target pose (the picture, not the clock, tells when).
     cv::Point at;
@@ -297,15 +304,18 @@ TEST(WindowsUnderXvfb, OverlaysLieWhereTheTruthPutsThem) {
             cv::Point a, b;
             return LocatePicture(shot, targetPicture, a) > LocatePicture(shot, basePicture, b) + 0.05;
         },
-        20.0))
+        40.0))
         << "the target pose never showed";
-    // The target pose begins 8 s into the recording; a recording played faster than its frame
+    // The target pose begins 12 s into the recording; a recording played faster than its frame
     // rate would show it at once.
-    EXPECT_GT(std::chrono::duration<double>(Clock::now() - firstShown).count(), 6.5);
-    ASSERT_EQ(s.Run("xdotool key --window " + camera + " t").exitCode, 0);
-    ASSERT_TRUE(
-        waitFor([&] { return scene_test::ReadFile(outPath).find("Scale : ") != std::string::npos; }, 10.0))
-        << scene_test::ReadFile(outPath);
+    EXPECT_GT(std::chrono::duration<double>(Clock::now() - started).count(), 11.5);
+    bool matched = false;
+    for (int attempt = 0; attempt < 3 && !matched; ++attempt) {
+        ASSERT_EQ(s.Run("xdotool key --window " + camera + " t").exitCode, 0);
+        matched =
+            waitFor([&] { return scene_test::ReadFile(outPath).find("Scale : ") != std::string::npos; }, 3.0);
+    }
+    ASSERT_TRUE(matched) << scene_test::ReadFile(outPath);
     Sleep(0.5);
 
     const cv::Mat shot = s.Screenshot(camera, "camera.png");
