@@ -20,6 +20,9 @@
 #ifndef FITLIB_FITLIB_H
 #define FITLIB_FITLIB_H
 
+/* clang-format off: the records and declarations are kept one to a line and aligned by hand, so
+ * that the header reads as a table of the library. */
+
 #define FITLIB_VERSION_MAJOR 1
 #define FITLIB_VERSION_MINOR 0
 #define FITLIB_VERSION_PATCH 0
@@ -588,4 +591,5 @@ FITLIB_API int    EigenSymmetricQL(int n, const double *matrix, double *values, 
 }
 #endif
 
+/* clang-format on */
 #endif /* FITLIB_FITLIB_H */

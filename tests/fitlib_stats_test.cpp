@@ -140,8 +140,8 @@ TEST(SplitThreshold, AgreesWithBruteForce) {
 TEST(SplitThreshold, AllocationFailure) {
     const double values[] = {1, 2, 3, 10, 11, 12};
     double threshold = kSentinel;
-    EXPECT_EQ(SweepAllocationFailures([&] { return SplitThreshold(6, values, &threshold); }, FITLIB_DEGENERATE,
-                                      [&] { EXPECT_EQ(threshold, 6.5); }),
+    EXPECT_EQ(SweepAllocationFailures([&] { return SplitThreshold(6, values, &threshold); },
+                                      FITLIB_DEGENERATE, [&] { EXPECT_EQ(threshold, 6.5); }),
               1);
     threshold = kSentinel;
     AllocWatchBegin(1);

@@ -36,15 +36,16 @@ TEST(CalcMatchParam, RejectsBadArgumentsWithoutWriting) {
         bool nullDst, nullSrc, nullOrigin, nullOut;
     };
     const Case cases[] = {
-        {"count 1", 1, false, false, false, false}, {"count 0", 0, false, false, false, false},
+        {"count 1", 1, false, false, false, false},         {"count 0", 0, false, false, false, false},
         {"null destination", 4, true, false, false, false}, {"null source", 4, false, true, false, false},
         {"null origin", 4, false, false, true, false},      {"null result", 4, false, false, false, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         MatchParam out = sentinel;
-        EXPECT_EQ(CalcMatchParam(c.count, c.nullDst ? nullptr : kSquare.data(), c.nullSrc ? nullptr : kSquare.data(),
-                                 c.nullOrigin ? nullptr : &o, c.nullOut ? nullptr : &out),
+        EXPECT_EQ(CalcMatchParam(c.count, c.nullDst ? nullptr : kSquare.data(),
+                                 c.nullSrc ? nullptr : kSquare.data(), c.nullOrigin ? nullptr : &o,
+                                 c.nullOut ? nullptr : &out),
                   REGISTER_BAD_ARGUMENT);
         EXPECT_EQ(out.dX, 7);
         EXPECT_EQ(out.dScale, 7);
@@ -131,11 +132,14 @@ TEST(CalcMatchParam, AgreesWithOpenCvPartialAffineOnNoisyPairs) {
         }
         // Every pair an inlier: a huge reprojection threshold turns RANSAC's final refit into the
         // plain least-squares similarity over all pairs.
-        const cv::Mat affine = cv::estimateAffinePartial2D(from, to, cv::noArray(), cv::RANSAC, 1e9, 2000, 0.99, 100);
+        const cv::Mat affine =
+            cv::estimateAffinePartial2D(from, to, cv::noArray(), cv::RANSAC, 1e9, 2000, 0.99, 100);
         ASSERT_FALSE(affine.empty());
         for (int i = 0; i < n; ++i) {
-            const double x = affine.at<double>(0, 0) * src[i].x + affine.at<double>(0, 1) * src[i].y + affine.at<double>(0, 2);
-            const double y = affine.at<double>(1, 0) * src[i].x + affine.at<double>(1, 1) * src[i].y + affine.at<double>(1, 2);
+            const double x = affine.at<double>(0, 0) * src[i].x + affine.at<double>(0, 1) * src[i].y +
+                             affine.at<double>(0, 2);
+            const double y = affine.at<double>(1, 0) * src[i].x + affine.at<double>(1, 1) * src[i].y +
+                             affine.at<double>(1, 2);
             EXPECT_NEAR(ours[i].x, x, 1e-3);
             EXPECT_NEAR(ours[i].y, y, 1e-3);
         }

@@ -16,7 +16,9 @@ static void *g_blocks[TABLE_SIZE];
 static int g_watching;
 static long g_attempts, g_fail_at, g_live, g_failed;
 
-static size_t Slot(const void *p) { return (size_t)(((uintptr_t)p >> 4) * 2654435761u) & (TABLE_SIZE - 1); }
+static size_t Slot(const void *p) {
+    return (size_t)(((uintptr_t)p >> 4) * 2654435761u) & (TABLE_SIZE - 1);
+}
 
 static void Remember(void *p) {
     size_t i = Slot(p);
@@ -100,5 +102,9 @@ long AllocWatchEnd(void) {
     return g_attempts;
 }
 
-long AllocWatchLive(void) { return g_live; }
-long AllocWatchFailed(void) { return g_failed; }
+long AllocWatchLive(void) {
+    return g_live;
+}
+long AllocWatchFailed(void) {
+    return g_failed;
+}
