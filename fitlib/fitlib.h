@@ -20,8 +20,9 @@
 #ifndef FITLIB_FITLIB_H
 #define FITLIB_FITLIB_H
 
-/* clang-format off: the records and declarations are kept one to a line and aligned by hand, so
- * that the header reads as a table of the library. */
+/* The records and declarations are kept one to a line and aligned by hand, so that the header
+ * reads as a table of the library. */
+/* clang-format off */
 
 #define FITLIB_VERSION_MAJOR 1
 #define FITLIB_VERSION_MINOR 0
