@@ -70,7 +70,9 @@ class RealWindows : public ::testing::Test {
     }
 
     // The id of the window with exactly this name, waiting for it to appear; empty on timeout.
-    std::string WaitForWindow(const std::string &name, double timeoutSec = 30) {
+    // The first window of a Qt program on a fresh display can take long on a loaded machine (its
+    // platform and accessibility set-up may wait out a bus timeout), hence the generous limit.
+    std::string WaitForWindow(const std::string &name, double timeoutSec = 90) {
         const auto deadline = Clock::now() + std::chrono::duration<double>(timeoutSec);
         while (Clock::now() < deadline) {
             const std::vector<std::string> ids =
@@ -146,7 +148,8 @@ TEST_F(RealWindows, BothWindowsAppearAndQuitKeyEndsTheProgram) {
     ASSERT_TRUE(apptest::WriteRecording(video, std::vector<QuadFrame>(400, Card(8, 1)), 25.0));
     StartPolyreg(video);
     const std::string camera = WaitForWindow("CameraImage");
-    ASSERT_FALSE(camera.empty()) << "no CameraImage window";
+    ASSERT_FALSE(camera.empty()) << "no CameraImage window; the program printed:\n"
+                                 << PolyregOut() << apptest::ReadFile(dir.File("polyreg.err"));
     EXPECT_FALSE(WaitForWindow("CannyImage").empty()) << "no CannyImage window";
     Key(camera, "Q");  // capital: nothing
     EXPECT_TRUE(PressUntilPrinted(camera, "q", "Program End"));
@@ -198,7 +201,8 @@ TEST_F(RealWindows, MeasuringKeysShowOutlinesMarkersAndCrosses) {
 
     StartPolyreg(video);
     const std::string camera = WaitForWindow("CameraImage");
-    ASSERT_FALSE(camera.empty());
+    ASSERT_FALSE(camera.empty()) << "no CameraImage window; the program printed:\n"
+                                 << PolyregOut() << apptest::ReadFile(dir.File("polyreg.err"));
     ASSERT_TRUE(PressUntilPrinted(camera, "m", "Registered Base Position"));  // the first frames: base pose
     // Wait until the edge image of the target pose is on screen: on a loaded machine the playback
     // may lag behind the clock, so the time alone does not tell the pose.

@@ -278,7 +278,8 @@ TEST(WindowsUnderXvfb, OverlaysLieWhereTheTruthPutsThem) {
         return false;
     };
     std::string camera;
-    ASSERT_TRUE(waitFor([&] { return !(camera = s.WindowId("CameraImage")).empty(); }, 30.0))
+    // A generous limit: the first Qt window on a fresh display can take long on a loaded machine.
+    ASSERT_TRUE(waitFor([&] { return !(camera = s.WindowId("CameraImage")).empty(); }, 90.0))
         << "no CameraImage window: " << scene_test::ReadFile(outPath)
         << scene_test::ReadFile(outPath + ".err");
 
