@@ -119,11 +119,17 @@ bool Qualifies(const Quad &quad, int width, int height) {
 }  // namespace
 
 bool FindOutlineCandidate(const cv::Mat &tcGrayImage, Quad *quad) {
-    if (tcGrayImage.empty() || tcGrayImage.type() != CV_8UC1 || tcGrayImage.cols < 8 || tcGrayImage.rows < 8)
-        return false;
-    const int width = tcGrayImage.cols, height = tcGrayImage.rows;
+    if (tcGrayImage.empty() || tcGrayImage.type() != CV_8UC1) return false;
     cv::Mat grey;
     tcGrayImage.convertTo(grey, CV_32F);
+    return FindOutlineCandidateLevels(tcGrayImage, grey, quad);
+}
+
+bool FindOutlineCandidateLevels(const cv::Mat &tcGrayImage, const cv::Mat &grey, Quad *quad) {
+    if (tcGrayImage.empty() || tcGrayImage.type() != CV_8UC1 || tcGrayImage.cols < 8 || tcGrayImage.rows < 8)
+        return false;
+    if (grey.type() != CV_32FC1 || grey.size() != tcGrayImage.size()) return false;
+    const int width = tcGrayImage.cols, height = tcGrayImage.rows;
 
     // Otsu's threshold separates an object from a surface of other brightness; where the two meet
     // at about the same brightness in places (uneven light, a textured surface) no threshold
