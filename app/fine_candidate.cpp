@@ -81,12 +81,14 @@ double SideContrast(const cv::Mat &grey, cv::Point2d a, cv::Point2d b) {
     return count > 0 ? sum / count : 0.0;
 }
 
-double DistanceToSegment(cv::Point2d p, cv::Point2d a, cv::Point2d b) {
+// Squared distance: the test below runs for every contour point against every side, and compares
+// squares rather than taking a root each time.
+double SquaredDistanceToSegment(cv::Point2d p, cv::Point2d a, cv::Point2d b) {
     const cv::Point2d ab = b - a;
     const double len2 = ab.dot(ab);
     const double t = len2 > 0.0 ? std::clamp((p - a).dot(ab) / len2, 0.0, 1.0) : 0.0;
     const cv::Point2d q = a + ab * t;
-    return std::hypot(p.x - q.x, p.y - q.y);
+    return (p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y);
 }
 
 // Share of the contour's points that lie on the quadrilateral's outline.
@@ -94,9 +96,10 @@ double Straightness(const std::vector<cv::Point> &contour, const Quad &quad) {
     int on = 0;
     for (const cv::Point &c : contour) {
         const cv::Point2d p(c.x, c.y);
-        double d = INFINITY;
-        for (int k = 0; k < 4; ++k) d = std::min(d, DistanceToSegment(p, quad[k], quad[(k + 1) % 4]));
-        if (d <= kStraightDistancePx) ++on;
+        double d2 = INFINITY;
+        for (int k = 0; k < 4; ++k)
+            d2 = std::min(d2, SquaredDistanceToSegment(p, quad[k], quad[(k + 1) % 4]));
+        if (d2 <= kStraightDistancePx * kStraightDistancePx) ++on;
     }
     return contour.empty() ? 0.0 : static_cast<double>(on) / contour.size();
 }
@@ -116,11 +119,17 @@ bool Qualifies(const Quad &quad, int width, int height) {
 }  // namespace
 
 bool FindOutlineCandidate(const cv::Mat &tcGrayImage, Quad *quad) {
-    if (tcGrayImage.empty() || tcGrayImage.type() != CV_8UC1 || tcGrayImage.cols < 8 || tcGrayImage.rows < 8)
-        return false;
-    const int width = tcGrayImage.cols, height = tcGrayImage.rows;
+    if (tcGrayImage.empty() || tcGrayImage.type() != CV_8UC1) return false;
     cv::Mat grey;
     tcGrayImage.convertTo(grey, CV_32F);
+    return FindOutlineCandidateLevels(tcGrayImage, grey, quad);
+}
+
+bool FindOutlineCandidateLevels(const cv::Mat &tcGrayImage, const cv::Mat &grey, Quad *quad) {
+    if (tcGrayImage.empty() || tcGrayImage.type() != CV_8UC1 || tcGrayImage.cols < 8 || tcGrayImage.rows < 8)
+        return false;
+    if (grey.type() != CV_32FC1 || grey.size() != tcGrayImage.size()) return false;
+    const int width = tcGrayImage.cols, height = tcGrayImage.rows;
 
     // Otsu's threshold separates an object from a surface of other brightness; where the two meet
     // at about the same brightness in places (uneven light, a textured surface) no threshold

@@ -108,6 +108,7 @@ bool GatherProfiles(const cv::Mat &grey, cv::Point2d a, cv::Point2d b, cv::Point
     side->reach = reach;
     side->profiles.clear();
     side->peaks.clear();
+    if (last >= first) side->profiles.reserve(static_cast<size_t>(last - first + 1));
 
     double polaritySum = 0.0;
     auto gradientAt = [](const std::vector<double> &levels, int i) {
@@ -321,10 +322,14 @@ bool SameLine(const LineCoef &x, const LineCoef &y) {
 }  // namespace
 
 int32_t RefineOutline(const cv::Mat &tcGrayImage, const Quad &quad, FineOutline *outline) {
-    if (tcGrayImage.empty() || tcGrayImage.type() != CV_8UC1 || tcGrayImage.cols < 2 || tcGrayImage.rows < 2)
-        return DETECT_FAILED;
+    if (tcGrayImage.empty() || tcGrayImage.type() != CV_8UC1) return DETECT_FAILED;
     cv::Mat grey;
     tcGrayImage.convertTo(grey, CV_32F);
+    return RefineOutlineLevels(grey, quad, outline);
+}
+
+int32_t RefineOutlineLevels(const cv::Mat &grey, const Quad &quad, FineOutline *outline) {
+    if (grey.empty() || grey.type() != CV_32FC1 || grey.cols < 2 || grey.rows < 2) return DETECT_FAILED;
 
     // Two rounds: the contour's corners lie within a few pixels of the truth, the first round's
     // lines within a fraction of one, so the second searches a narrower band with less clutter.
@@ -359,10 +364,13 @@ int32_t RefineOutline(const cv::Mat &tcGrayImage, const Quad &quad, FineOutline 
 }
 
 int32_t DetectFineOutline(const cv::Mat &tcGrayImage, FineOutline *outline) {
+    if (tcGrayImage.empty() || tcGrayImage.type() != CV_8UC1) return DETECT_FAILED;
+    cv::Mat grey;
+    tcGrayImage.convertTo(grey, CV_32F);
     Quad quad;
-    if (!FindOutlineCandidate(tcGrayImage, &quad)) return DETECT_FAILED;
+    if (!FindOutlineCandidateLevels(tcGrayImage, grey, &quad)) return DETECT_FAILED;
     FineOutline found;
-    if (RefineOutline(tcGrayImage, quad, &found) != DETECT_OK) return DETECT_FAILED;
+    if (RefineOutlineLevels(grey, quad, &found) != DETECT_OK) return DETECT_FAILED;
     if (!IsPlausiblePolygon(tcGrayImage.cols, tcGrayImage.rows, found.tvSides)) return DETECT_FAILED;
     *outline = found;
     return DETECT_OK;

@@ -51,6 +51,13 @@ bool FindOutlineCandidate(const cv::Mat &tcGrayImage, std::array<cv::Point2d, 4>
 int32_t RefineOutline(const cv::Mat &tcGrayImage, const std::array<cv::Point2d, 4> &quad,
                       FineOutline *outline);
 
+// FindOutlineCandidate and RefineOutline given the frame's grey levels also as a CV_32FC1 image of
+// the same size (tcLevels), so that a caller running both converts the frame once.
+bool FindOutlineCandidateLevels(const cv::Mat &tcGrayImage, const cv::Mat &tcLevels,
+                                std::array<cv::Point2d, 4> *quad);
+int32_t RefineOutlineLevels(const cv::Mat &tcLevels, const std::array<cv::Point2d, 4> &quad,
+                            FineOutline *outline);
+
 // FindOutlineCandidate, RefineOutline and the plausibility check of a detection in one: DETECT_OK
 // with *outline filled, or DETECT_FAILED when no outline is found, refined or plausible.
 int32_t DetectFineOutline(const cv::Mat &tcGrayImage, FineOutline *outline);

@@ -11,8 +11,10 @@
 namespace {
 
 // Table spacing in samples: linear interpolation between its points keeps the coverage within 2e-3
-// of the closed form (tests/fine_profile_test.cpp).
-const double kTableStep = 1.0 / 16.0;
+// of the closed form (tests/fine_profile_test.cpp). A pixel's half width is a whole number of table steps, so
+// that the closed forms' terms at x + 1/2 and x - 1/2 are values at other table points.
+const int kPixelSteps = 16;
+const double kTableStep = 1.0 / kPixelSteps;
 // Basis functions per table entry: object level, background level, slope and curvature, object slope.
 const int kBasis = 5;
 // The table reaches this many blur deviations past the pixel and the slant; beyond, the coverage
@@ -53,10 +55,30 @@ double H(double t, double s) {
     return 0.5 * (t * t + s * s) * Phi(t / s) + 0.5 * s * t * Density(t / s);
 }
 
-double Coverage(double x, double s, double m) {
-    if (m < kTinySlant) return G(x + 0.5, s) - G(x - 0.5, s);
-    auto q = [s](double t) { return H(t + 0.5, s) - H(t - 0.5, s); };
-    return std::clamp((q(x + 0.5 * m) - q(x - 0.5 * m)) / m, 0.0, 1.0);
+// The coverage at points -half + (i - 1) kTableStep, i = 0 .. count-1, into cover. Each G or H term
+// is evaluated once on the grid and shared by the entries a pixel width apart, which halves the
+// error-function and exponential evaluations of building a table.
+void Coverages(double half, int count, double s, double m, double *cover) {
+    const int pad = kPixelSteps / 2;
+    std::vector<double> up(count + 2 * pad), down(count + 2 * pad);
+    // Grid point j of up and down lies at -half + (j - 1 - pad) kTableStep.
+    for (int j = 0; j < count + 2 * pad; ++j) {
+        const double y = -half + (j - 1 - pad) * kTableStep;
+        if (m < kTinySlant) {
+            up[j] = G(y, s);
+        } else {
+            up[j] = H(y + 0.5 * m, s);
+            down[j] = H(y - 0.5 * m, s);
+        }
+    }
+    for (int i = 0; i < count; ++i) {
+        if (m < kTinySlant) {
+            cover[i] = up[i + 2 * pad] - up[i];
+        } else {
+            const double q = (up[i + 2 * pad] - up[i]) - (down[i + 2 * pad] - down[i]);
+            cover[i] = std::clamp(q / m, 0.0, 1.0);
+        }
+    }
 }
 
 // Solves the n x n system (n <= kBasis + 1) by Gaussian elimination with partial pivoting; false when
@@ -84,33 +106,50 @@ bool SolveSmall(int n, double a[kBasis + 1][kBasis + 1], double *b) {
     return true;
 }
 
-// The model's basis functions and their slopes at x from the table (kBasis values per entry).
-void BasisAt(const EdgeStepShape &shape, double x, double *value, double *slope) {
+// The model's basis functions basis[0 .. used-1] and their slopes at x from the table (kBasis values
+// per entry); only the functions a fit uses are read, since this runs for every sample of every step.
+void BasisAt(const EdgeStepShape &shape, double x, const int *basis, int used, double *value, double *slope) {
     const double u = (x + shape.half) / kTableStep;
     const int last = static_cast<int>(shape.table.size() / kBasis) - 1;
+    if (u <= 0.0 || u >= last) {
+        // Beyond the table the coverage is 0 or 1 and the background terms are polynomials.
+        const double s = u <= 0.0 ? 0.0 : 1.0, b2 = shape.blur * shape.blur;
+        for (int k = 0; k < used; ++k) {
+            switch (basis[k]) {
+                case 0:
+                    value[k] = s;
+                    slope[k] = 0.0;
+                    break;
+                case 1:
+                    value[k] = 1.0 - s;
+                    slope[k] = 0.0;
+                    break;
+                case 2:
+                    value[k] = x * (1.0 - s);
+                    slope[k] = 1.0 - s;
+                    break;
+                case 3:
+                    value[k] = (x * x + b2) * (1.0 - s);
+                    slope[k] = 2.0 * x * (1.0 - s);
+                    break;
+                default:
+                    value[k] = x * s;
+                    slope[k] = s;
+                    break;
+            }
+        }
+        return;
+    }
     const int i = std::clamp(static_cast<int>(std::floor(u)), 0, last - 1);
     const double f = u - i;
     const double *lo = &shape.table[kBasis * i], *hi = lo + kBasis;
     // On a table point the slope is the mean of the two segments' slopes: where the coverage has a
     // corner (a sharp edge's pixel boundary) a one-sided slope of zero would stall the fit there.
     const bool onPoint = f == 0.0 && i > 0;
-    for (int k = 0; k < kBasis; ++k) {
-        value[k] = lo[k] + f * (hi[k] - lo[k]);
-        slope[k] = (onPoint ? 0.5 * (hi[k] - lo[k - kBasis]) : hi[k] - lo[k]) / kTableStep;
-    }
-    if (u <= 0.0 || u >= last) {
-        // Beyond the table the coverage is 0 or 1 and the background terms are polynomials.
-        const double s = u <= 0.0 ? 0.0 : 1.0, b2 = shape.blur * shape.blur;
-        value[0] = s;
-        value[1] = 1.0 - s;
-        value[2] = x * (1.0 - s);
-        value[3] = (x * x + b2) * (1.0 - s);
-        value[4] = x * s;
-        slope[4] = s;
-        slope[0] = 0.0;
-        slope[1] = 0.0;
-        slope[2] = 1.0 - s;
-        slope[3] = 2.0 * x * (1.0 - s);
+    for (int k = 0; k < used; ++k) {
+        const int b = basis[k];
+        value[k] = lo[b] + f * (hi[b] - lo[b]);
+        slope[k] = (onPoint ? 0.5 * (hi[b] - lo[b - kBasis]) : hi[b] - lo[b]) / kTableStep;
     }
 }
 
@@ -125,7 +164,7 @@ void BuildEdgeStepShape(double blur, double slant, EdgeStepShape *shape) {
     shape->half = steps * kTableStep;
     const int entries = 2 * steps + 1;
     std::vector<double> cover(entries + 2);
-    for (int i = 0; i < entries + 2; ++i) cover[i] = Coverage(-shape->half + (i - 1) * kTableStep, s, m);
+    Coverages(shape->half, entries + 2, s, m, cover.data());
     // The blur acts on the background times the uncovered share, not on the background alone: for a
     // background b0 + b1 y + b2 y^2 the blurred product is, with S the blurred coverage and s the
     // blur (Gaussian moments: s g(s) = -s^2 g'(s)),
@@ -147,9 +186,10 @@ void BuildEdgeStepShape(double blur, double slant, EdgeStepShape *shape) {
 }
 
 double EdgeStepCoverage(const EdgeStepShape &shape, double x) {
-    double value[kBasis], slope[kBasis];
-    BasisAt(shape, x, value, slope);
-    return value[0];
+    const int coverage = 0;
+    double value = 0.0, slope = 0.0;
+    BasisAt(shape, x, &coverage, 1, &value, &slope);
+    return value;
 }
 
 bool FitEdgeProfile(const EdgeStepShape &shape, const double *levels, int count, int backgroundDegree,
@@ -169,13 +209,12 @@ bool FitEdgeProfile(const EdgeStepShape &shape, const double *levels, int count,
     // Model of sample j, d = j - e:  f = a P0(d) + b0 P1(d) + b1 P2(d) + b2 P3(d), the basis of the
     // table. The first pass solves the levels alone at the start; then the edge moves with them.
     auto model = [&](double d, double *row, double *slopeTerm) {
-        double value[kBasis], slope[kBasis];
-        BasisAt(shape, d, value, slope);
+        double slope[kBasis];
+        BasisAt(shape, d, basis, linear, row, slope);
         double f = 0.0, df = 0.0;
         for (int k = 0; k < linear; ++k) {
-            row[k] = value[basis[k]];
-            f += coef[k] * value[basis[k]];
-            df += coef[k] * slope[basis[k]];
+            f += coef[k] * row[k];
+            df += coef[k] * slope[k];
         }
         *slopeTerm = -df;  // the model's change with the edge position
         return f;
