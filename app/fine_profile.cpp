@@ -82,8 +82,10 @@ void Coverages(double half, int count, double s, double m, double *cover) {
 }
 
 // Solves the n x n system (n <= kBasis + 1) by Gaussian elimination with partial pivoting; false when
-// singular.
-bool SolveSmall(int n, double a[kBasis + 1][kBasis + 1], double *b) {
+// singular. The size is a template argument: the system is solved for every step of every profile,
+// and fixed bounds let the loops unroll.
+template <int n>
+bool SolveSmall(double a[kBasis + 1][kBasis + 1], double *b) {
     for (int col = 0; col < n; ++col) {
         int pivot = col;
         for (int r = col + 1; r < n; ++r)
@@ -106,9 +108,29 @@ bool SolveSmall(int n, double a[kBasis + 1][kBasis + 1], double *b) {
     return true;
 }
 
+// Adds one sample's row (n values) with its residual to the upper triangle of the normal equations.
+template <int n>
+inline void AccumulateNormal(const double *row, double residual, double normal[kBasis + 1][kBasis + 1],
+                             double *rhs) {
+    for (int r = 0; r < n; ++r) {
+        rhs[r] += row[r] * residual;
+        for (int c = r; c < n; ++c) normal[r][c] += row[r] * row[c];
+    }
+}
+
+// Mirrors the upper triangle and solves the normal equations in place (rhs becomes the solution).
+template <int n>
+bool SolveNormal(double normal[kBasis + 1][kBasis + 1], double *rhs) {
+    for (int r = 1; r < n; ++r)
+        for (int c = 0; c < r; ++c) normal[r][c] = normal[c][r];
+    return SolveSmall<n>(normal, rhs);
+}
+
 // The model's basis functions basis[0 .. used-1] and their slopes at x from the table (kBasis values
-// per entry); only the functions a fit uses are read, since this runs for every sample of every step.
-void BasisAt(const EdgeStepShape &shape, double x, const int *basis, int used, double *value, double *slope) {
+// per entry); only the functions a fit uses are read, since this runs for every sample of every step
+// (their number a template argument for the same reason as SolveSmall's).
+template <int used>
+inline void BasisAt(const EdgeStepShape &shape, double x, const int *basis, double *value, double *slope) {
     const double u = (x + shape.half) / kTableStep;
     const int last = static_cast<int>(shape.table.size() / kBasis) - 1;
     if (u <= 0.0 || u >= last) {
@@ -188,19 +210,17 @@ void BuildEdgeStepShape(double blur, double slant, EdgeStepShape *shape) {
 double EdgeStepCoverage(const EdgeStepShape &shape, double x) {
     const int coverage = 0;
     double value = 0.0, slope = 0.0;
-    BasisAt(shape, x, &coverage, 1, &value, &slope);
+    BasisAt<1>(shape, x, &coverage, &value, &slope);
     return value;
 }
 
-bool FitEdgeProfile(const EdgeStepShape &shape, const double *levels, int count, int backgroundDegree,
-                    bool objectSlope, double start, double *edge, double *rss) {
-    const int degree = std::clamp(backgroundDegree, 0, 2);
-    // The basis functions in use: object level, background level, slope and curvature up to the
-    // degree, and the object's slope when asked for.
-    int basis[kBasis], linear = 0;
-    basis[linear++] = 0;
-    for (int k = 0; k <= degree; ++k) basis[linear++] = 1 + k;
-    if (objectSlope) basis[linear++] = 4;
+namespace {
+
+// The fit with linear basis functions in use (their indices in basis[]), the edge position the one
+// unknown beyond them.
+template <int linear>
+bool FitEdgeProfileWith(const EdgeStepShape &shape, const int *basis, const double *levels, int count,
+                        double start, double *edge, double *rss) {
     const int unknowns = linear + 1;
     if (count < unknowns + 2) return false;
     double coef[kBasis] = {};  // of the basis functions in use, in order
@@ -210,7 +230,7 @@ bool FitEdgeProfile(const EdgeStepShape &shape, const double *levels, int count,
     // table. The first pass solves the levels alone at the start; then the edge moves with them.
     auto model = [&](double d, double *row, double *slopeTerm) {
         double slope[kBasis];
-        BasisAt(shape, d, basis, linear, row, slope);
+        BasisAt<linear>(shape, d, basis, row, slope);
         double f = 0.0, df = 0.0;
         for (int k = 0; k < linear; ++k) {
             f += coef[k] * row[k];
@@ -222,25 +242,25 @@ bool FitEdgeProfile(const EdgeStepShape &shape, const double *levels, int count,
     bool small = false;
     for (int iteration = 0; iteration <= kMaxIterations; ++iteration) {
         const bool levelsOnly = iteration == 0;
-        const int n = levelsOnly ? linear : unknowns;
         double normal[kBasis + 1][kBasis + 1] = {}, rhs[kBasis + 1] = {};
-        for (int j = 0; j < count; ++j) {
-            double row[kBasis + 1];
-            const double f = model(j - e, row, &row[linear]);
-            // The first pass fits the levels themselves, later ones the change of all unknowns.
-            const double residual = levelsOnly ? levels[j] : levels[j] - f;
-            for (int r = 0; r < n; ++r) {
-                rhs[r] += row[r] * residual;
-                for (int c = r; c < n; ++c) normal[r][c] += row[r] * row[c];
-            }
-        }
-        for (int r = 1; r < n; ++r)
-            for (int c = 0; c < r; ++c) normal[r][c] = normal[c][r];
-        if (!SolveSmall(n, normal, rhs)) return false;
         if (levelsOnly) {
+            // The first pass fits the levels themselves at the start.
+            for (int j = 0; j < count; ++j) {
+                double row[kBasis + 1], slope[kBasis];
+                BasisAt<linear>(shape, j - e, basis, row, slope);
+                AccumulateNormal<linear>(row, levels[j], normal, rhs);
+            }
+            if (!SolveNormal<linear>(normal, rhs)) return false;
             for (int k = 0; k < linear; ++k) coef[k] = rhs[k];
             continue;
         }
+        // Later passes fit the change of all unknowns.
+        for (int j = 0; j < count; ++j) {
+            double row[kBasis + 1];
+            const double f = model(j - e, row, &row[linear]);
+            AccumulateNormal<unknowns>(row, levels[j] - f, normal, rhs);
+        }
+        if (!SolveNormal<unknowns>(normal, rhs)) return false;
         for (int k = 0; k < linear; ++k) coef[k] += rhs[k];
         const double step = std::clamp(rhs[linear], -kMaxStep, kMaxStep);
         e += step;
@@ -267,4 +287,27 @@ bool FitEdgeProfile(const EdgeStepShape &shape, const double *levels, int count,
     if (!std::isfinite(squares)) return false;
     *rss = squares;
     return true;
+}
+
+}  // namespace
+
+bool FitEdgeProfile(const EdgeStepShape &shape, const double *levels, int count, int backgroundDegree,
+                    bool objectSlope, double start, double *edge, double *rss) {
+    const int degree = std::clamp(backgroundDegree, 0, 2);
+    // The basis functions in use: object level, background level, slope and curvature up to the
+    // degree, and the object's slope when asked for.
+    int basis[kBasis], linear = 0;
+    basis[linear++] = 0;
+    for (int k = 0; k <= degree; ++k) basis[linear++] = 1 + k;
+    if (objectSlope) basis[linear++] = 4;
+    switch (linear) {
+        case 2:
+            return FitEdgeProfileWith<2>(shape, basis, levels, count, start, edge, rss);
+        case 3:
+            return FitEdgeProfileWith<3>(shape, basis, levels, count, start, edge, rss);
+        case 4:
+            return FitEdgeProfileWith<4>(shape, basis, levels, count, start, edge, rss);
+        default:
+            return FitEdgeProfileWith<5>(shape, basis, levels, count, start, edge, rss);
+    }
 }
