@@ -71,9 +71,12 @@ struct SideProfiles {
     int reach = 0;            // levels at w = centre - reach .. centre + reach
     struct Profile {
         int u, centre;
-        std::vector<double> levels;
     };
     std::vector<Profile> profiles;
+    // The levels of all profiles, 2 reach + 1 per profile in the profiles' order: one block, since a
+    // side has hundreds of profiles and each is read only a few times.
+    std::vector<double> levels;
+    const double *Levels(size_t profile) const { return &levels[profile * (2 * reach + 1)]; }
     struct Peak {
         size_t profile;
         double at;  // the gradient maximum, as an index into the profile's levels
@@ -108,29 +111,31 @@ bool GatherProfiles(const cv::Mat &grey, cv::Point2d a, cv::Point2d b, cv::Point
     side->reach = reach;
     side->profiles.clear();
     side->peaks.clear();
-    if (last >= first) side->profiles.reserve(static_cast<size_t>(last - first + 1));
+    side->levels.clear();
+    const size_t stride = static_cast<size_t>(2 * reach + 1);
+    if (last >= first) {
+        side->profiles.reserve(static_cast<size_t>(last - first + 1));
+        side->levels.resize(static_cast<size_t>(last - first + 1) * stride);
+    }
 
     double polaritySum = 0.0;
-    auto gradientAt = [](const std::vector<double> &levels, int i) {
-        return 0.5 * (levels[i + 1] - levels[i - 1]);
-    };
+    auto gradientAt = [](const double *levels, int i) { return 0.5 * (levels[i + 1] - levels[i - 1]); };
     for (int u = first; u <= last; ++u) {
         const double w = w0 + (w1 - w0) * (u - u0) / (u1 - u0);
-        SideProfiles::Profile profile{u, static_cast<int>(std::lround(w)),
-                                      std::vector<double>(2 * reach + 1)};
-        for (int j = -reach; j <= reach; ++j) profile.levels[j + reach] = level(u, profile.centre + j);
+        const SideProfiles::Profile profile{u, static_cast<int>(std::lround(w))};
+        double *levels = &side->levels[side->profiles.size() * stride];
+        for (int j = -reach; j <= reach; ++j) levels[j + reach] = level(u, profile.centre + j);
         int strongest = reach;
         for (int i = reach - band; i <= reach + band; ++i)
-            if (std::fabs(gradientAt(profile.levels, i)) > std::fabs(gradientAt(profile.levels, strongest)))
-                strongest = i;
-        polaritySum += gradientAt(profile.levels, strongest);
-        side->profiles.push_back(std::move(profile));
+            if (std::fabs(gradientAt(levels, i)) > std::fabs(gradientAt(levels, strongest))) strongest = i;
+        polaritySum += gradientAt(levels, strongest);
+        side->profiles.push_back(profile);
     }
     // The object is brighter or darker than its surroundings all along one side: the edge's sign is
     // that of the majority, and a stronger maximum of the other sign is print or texture.
     const double polarity = polaritySum >= 0.0 ? 1.0 : -1.0;
     for (size_t p = 0; p < side->profiles.size(); ++p) {
-        const std::vector<double> &v = side->profiles[p].levels;
+        const double *v = side->Levels(p);
         // The maximum must have a neighbour on both sides for the parabola.
         int best = reach - band + 1;
         for (int i = best + 1; i < reach + band; ++i)
@@ -157,7 +162,7 @@ void EmitPoint(const SideProfiles &side, const SideProfiles::Profile &profile, d
 void ProfileWindow(const SideProfiles &side, const SideProfiles::Peak &peak, int half, double *out,
                    double *start) {
     const int centre = static_cast<int>(std::lround(peak.at));
-    const std::vector<double> &levels = side.profiles[peak.profile].levels;
+    const double *levels = side.Levels(peak.profile);
     for (int j = 0; j <= 2 * half; ++j)
         out[j] = levels[side.objectSign > 0 ? centre - half + j : centre + half - j];
     *start = half + side.objectSign * (peak.at - centre);
