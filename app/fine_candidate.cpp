@@ -31,6 +31,8 @@ const int kContrastBandPx = 2;
 const double kContrastStepPx = 2.0;
 const double kContrastEndFraction = 0.15;
 // Edge map for closed outlines: Canny thresholds (grey levels) and the dilation that closes its gaps.
+// The map only has to close round the object within a pixel or two, so the gradient's L1 norm
+// serves, which costs less than the Euclidean one.
 const double kEdgeLowThreshold = 30.0;
 const double kEdgeHighThreshold = 90.0;
 // A printed frame on the object, or a stripe of a different colour, is a quadrilateral too, nested
@@ -138,7 +140,7 @@ bool FindOutlineCandidateLevels(const cv::Mat &tcGrayImage, const cv::Mat &grey,
     // the set and the unset regions, so a darker object needs no inverted image.
     std::vector<cv::Mat> binaries(2);
     cv::threshold(tcGrayImage, binaries[0], 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
-    cv::Canny(tcGrayImage, binaries[1], kEdgeLowThreshold, kEdgeHighThreshold, 3, true);
+    cv::Canny(tcGrayImage, binaries[1], kEdgeLowThreshold, kEdgeHighThreshold, 3, false);
     cv::dilate(binaries[1], binaries[1], cv::Mat());
 
     const double minArea = kMinAreaFraction * width * height;
