@@ -171,50 +171,45 @@ void ProfileWindow(const SideProfiles &side, const SideProfiles::Peak &peak, int
 // The camera's blur in pixels, the same on every side: for each of kBlurProbes profiles spread along
 // each side, the deviation whose profile model (flat surfaces either side) leaves the least residual,
 // on a grid refined by the parabola through the best point and its neighbours; the median over all of
-// them, so that profiles disturbed by texture or print do not pull it.
+// them, so that profiles disturbed by texture or print do not pull it. Each probe walks the grid from
+// no blur upwards and stops once its residual has risen at two grid points past its least one: the
+// parabola needs only the least and its neighbours, and a sharp camera then costs a third of the
+// fits. The model's table for a side and a grid point is built when a probe first needs it.
 double MeasureBlur(const std::array<SideProfiles, 4> &sides) {
-    std::vector<double> samples(2 * kBlurHalfWindow + 1);
-    std::vector<std::vector<double>> residuals;  // per probe, per grid point
-    std::vector<std::vector<double>> windows;
-    std::vector<double> starts;
-    std::vector<int> owner;
+    std::array<std::array<EdgeStepShape, kBlurGridCount>, 4> shapes;
+    std::array<std::array<bool, kBlurGridCount>, 4> built{};
+    double window[2 * kBlurHalfWindow + 1];
+    std::vector<double> estimates;
     for (int k = 0; k < 4; ++k) {
         const SideProfiles &side = sides[k];
         const size_t probes = std::min(side.peaks.size(), kBlurProbes);
         for (size_t i = 0; i < probes; ++i) {
             double start = 0.0;
-            ProfileWindow(side, side.peaks[i * side.peaks.size() / probes], kBlurHalfWindow, samples.data(),
-                          &start);
-            windows.push_back(samples);
-            starts.push_back(start);
-            owner.push_back(k);
-        }
-    }
-    residuals.assign(windows.size(), std::vector<double>(kBlurGridCount, kUnfitResidual));
-    EdgeStepShape shape;
-    for (int g = 0; g < kBlurGridCount; ++g) {
-        for (int k = 0; k < 4; ++k) {
-            BuildEdgeStepShape(g * kBlurGridStep * sides[k].stretch, sides[k].slant, &shape);
-            for (size_t i = 0; i < windows.size(); ++i) {
-                if (owner[i] != k) continue;
+            ProfileWindow(side, side.peaks[i * side.peaks.size() / probes], kBlurHalfWindow, window, &start);
+            std::array<double, kBlurGridCount> r;
+            r.fill(kUnfitResidual);
+            int best = 0;
+            for (int g = 0; g < kBlurGridCount && g <= best + 2; ++g) {
+                if (!built[k][g]) {
+                    BuildEdgeStepShape(g * kBlurGridStep * side.stretch, side.slant, &shapes[k][g]);
+                    built[k][g] = true;
+                }
                 double e = 0.0, rss = 0.0;
-                if (FitEdgeProfile(shape, windows[i].data(), static_cast<int>(windows[i].size()),
-                                   kBlurBackgroundDegree, false, starts[i], &e, &rss))
-                    residuals[i][g] = rss;
+                if (FitEdgeProfile(shapes[k][g], window, 2 * kBlurHalfWindow + 1, kBlurBackgroundDegree,
+                                   false, start, &e, &rss))
+                    r[g] = rss;
+                if (r[g] < r[best]) best = g;
             }
+            if (r[best] >= kUnfitResidual) continue;
+            double blur = best * kBlurGridStep;
+            if (best > 0 && best < kBlurGridCount - 1) {
+                const double curvature = r[best - 1] - 2.0 * r[best] + r[best + 1];
+                if (curvature > 0.0)
+                    blur +=
+                        kBlurGridStep * std::clamp(0.5 * (r[best - 1] - r[best + 1]) / curvature, -0.5, 0.5);
+            }
+            estimates.push_back(blur);
         }
-    }
-    std::vector<double> estimates;
-    for (const std::vector<double> &r : residuals) {
-        const int best = static_cast<int>(std::min_element(r.begin(), r.end()) - r.begin());
-        if (r[best] >= kUnfitResidual) continue;
-        double blur = best * kBlurGridStep;
-        if (best > 0 && best < kBlurGridCount - 1) {
-            const double curvature = r[best - 1] - 2.0 * r[best] + r[best + 1];
-            if (curvature > 0.0)
-                blur += kBlurGridStep * std::clamp(0.5 * (r[best - 1] - r[best + 1]) / curvature, -0.5, 0.5);
-        }
-        estimates.push_back(blur);
     }
     if (estimates.empty()) return 0.0;
     std::nth_element(estimates.begin(), estimates.begin() + estimates.size() / 2, estimates.end());
