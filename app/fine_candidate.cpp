@@ -16,6 +16,7 @@ using Quad = std::array<cv::Point2d, 4>;
 
 // Contours enclosing less than this share of the frame are print, grain or noise, not the object.
 const double kMinAreaFraction = 0.004;
+const double kPi = 3.141592653589793;
 // approxPolyDP tolerances, as fractions of the contour's perimeter, tried from fine to coarse so that
 // a contour notched by print or blur still reduces to four corners at one of them.
 const double kApproxFractions[] = {0.01, 0.02, 0.035, 0.05};
@@ -149,6 +150,10 @@ bool FindOutlineCandidateLevels(const cv::Mat &tcGrayImage, const cv::Mat &grey,
         std::vector<std::vector<cv::Point>> contours;
         cv::findContours(binary, contours, cv::RETR_LIST, cv::CHAIN_APPROX_NONE);
         for (const std::vector<cv::Point> &contour : contours) {
+            // A closed chain of n steps, none longer than sqrt 2, encloses at most n^2 / (2 pi)
+            // (the isoperimetric bound): most texture contours are ruled out without their area.
+            const double steps = static_cast<double>(contour.size());
+            if (steps * steps < 2.0 * kPi * minArea) continue;
             const double area = std::fabs(cv::contourArea(contour));
             if (area < minArea) continue;
             const double perimeter = cv::arcLength(contour, true);
