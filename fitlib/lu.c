@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include "fitlib/fitlib.h"
+#include "fitlib/lu_substitution.h"
 
 int FactorLU(int n, double *a, int *perm, double *det) {
     double *scale = AllocVector(n);
@@ -67,6 +68,22 @@ int FactorLU(int n, double *a, int *perm, double *det) {
     return FITLIB_OK;
 }
 
+void SubstituteLU(int n, const double *factor, const int *perm, const double *rhs, double *x) {
+    /* L y = P b, then U x = y; the rows of the factors stand in the order perm. */
+    for (int i = 0; i < n; ++i) {
+        const double *row = factor + (size_t)perm[i] * (size_t)n;
+        double s = rhs[perm[i]];
+        for (int j = 0; j < i; ++j) s -= row[j] * x[j];
+        x[i] = s;
+    }
+    for (int i = n - 1; i >= 0; --i) {
+        const double *row = factor + (size_t)perm[i] * (size_t)n;
+        double s = x[i];
+        for (int j = i + 1; j < n; ++j) s -= row[j] * x[j];
+        x[i] = s / row[i];
+    }
+}
+
 int SolveLinear(int n, const double *matrix, const double *rhs, double *x) {
     double **work = AllocMatrix(n, n);
     int *perm = (work != NULL) ? (int *)malloc((size_t)n * sizeof(int)) : NULL;
@@ -83,19 +100,7 @@ int SolveLinear(int n, const double *matrix, const double *rhs, double *x) {
         free(perm);
         return status;
     }
-    /* L y = P b, then U x = y; the rows of the factors stand in the order perm. */
-    for (int i = 0; i < n; ++i) {
-        const double *row = work[perm[i]];
-        double s = rhs[perm[i]];
-        for (int j = 0; j < i; ++j) s -= row[j] * x[j];
-        x[i] = s;
-    }
-    for (int i = n - 1; i >= 0; --i) {
-        const double *row = work[perm[i]];
-        double s = x[i];
-        for (int j = i + 1; j < n; ++j) s -= row[j] * x[j];
-        x[i] = s / row[i];
-    }
+    SubstituteLU(n, work[0], perm, rhs, x);
     FreeMatrix(work);
     free(perm);
     return FITLIB_OK;

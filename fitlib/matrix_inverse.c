@@ -1,10 +1,12 @@
 /* matrix_inverse.c - the closed-form 3 x 3 inverse, and the general determinant and inverse by
  * LU factorisation of a work copy. */
+#include <limits.h>
 #include <math.h>
 #include <stddef.h>
 #include <stdlib.h>
 
 #include "fitlib/fitlib.h"
+#include "fitlib/lu_substitution.h"
 
 /* A 3 x 3 matrix whose determinant is no larger than this in magnitude is not inverted. */
 static const double INVERT3X3_MIN_DET = 1e-9;
@@ -52,11 +54,13 @@ int Determinant(int n, const double *a, double *det) {
 int InvertMatrix(int n, const double *a, double *b) {
     double **work = AllocMatrix(n, n);
     int *perm = (work != NULL) ? (int *)malloc((size_t)n * sizeof(int)) : NULL;
-    double *x = (perm != NULL) ? AllocVector(n) : NULL;
+    /* One block for a unit column e (first n) and the solution x of L U x = P e (next n). */
+    double *unit = (perm != NULL && n <= INT_MAX / 2) ? AllocVector(2 * n) : NULL;
+    double *x = (unit != NULL) ? unit + n : NULL;
     if (work == NULL || perm == NULL || x == NULL) {
         FreeMatrix(work);
         free(perm);
-        FreeVector(x);
+        FreeVector(unit);
         return FITLIB_NO_MEMORY;
     }
     CopyMatrix(n, n, a, work[0]);
@@ -65,27 +69,19 @@ int InvertMatrix(int n, const double *a, double *b) {
     if (status < 0) {
         FreeMatrix(work);
         free(perm);
-        FreeVector(x);
+        FreeVector(unit);
         return status;
     }
-    /* Column d of the inverse solves L U x = P e_d; the factor's rows stand in the order perm. */
+    /* Column d of the inverse solves L U x = P e_d. */
+    for (int i = 0; i < n; ++i) unit[i] = 0.0;
     for (int d = 0; d < n; ++d) {
-        for (int i = 0; i < n; ++i) {
-            const double *row = work[perm[i]];
-            double s = (perm[i] == d) ? 1.0 : 0.0;
-            for (int k = 0; k < i; ++k) s -= row[k] * x[k];
-            x[i] = s;
-        }
-        for (int i = n - 1; i >= 0; --i) {
-            const double *row = work[perm[i]];
-            double s = x[i];
-            for (int k = i + 1; k < n; ++k) s -= row[k] * x[k];
-            x[i] = s / row[i];
-        }
+        unit[d] = 1.0;
+        SubstituteLU(n, work[0], perm, unit, x);
+        unit[d] = 0.0;
         for (int i = 0; i < n; ++i) b[(size_t)i * (size_t)n + (size_t)d] = x[i];
     }
     FreeMatrix(work);
     free(perm);
-    FreeVector(x);
+    FreeVector(unit);
     return FITLIB_OK;
 }
