@@ -28,6 +28,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "bench/median_table.h"
 #include "detect/detect.h"
 #include "detect/hough.h"
 
@@ -284,25 +285,9 @@ void BenchmarkMethod(benchmark::State &state, Method method, const EdgeInput *in
         static_cast<double>(PeakBytesOf([&] { RunOnce(method, *in); })) / (1024.0 * 1024.0);
 }
 
-// Console output as usual, and the medians kept for the closing table of ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run> &runs) override {
-        for (const Run &run : runs) {
-            const bool single = run.repetitions <= 1 && run.run_type == Run::RT_Iteration;
-            if (!(single || run.aggregate_name == "median")) continue;
-            const std::string &name = run.run_name.function_name;  // "<method>/<input>"
-            const size_t slash = name.find('/');
-            Entry &e = table_[name.substr(slash + 1)][name.substr(0, slash)];
-            e.ms = run.GetAdjustedRealTime() * (run.time_unit == benchmark::kMillisecond ? 1.0 : 1e-6);
-            const auto peak = run.counters.find("peak_MiB");
-            if (peak != run.counters.end()) e.peakMiB = peak->second.value;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void Finalize() override {
-        ConsoleReporter::Finalize();
+// The closing table of ratios, with the peak heap use of one call.
+class RatioReporter : public bench::MedianTable {
+    void PrintTable(const std::map<std::string, Row> &rows) override {
         std::FILE *out = stdout;
         std::fprintf(out,
                      "\nMedians in ms; ratios are our time divided by the peer's (goals: whole detection\n"
@@ -311,15 +296,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
         std::fprintf(out, "%-32s %9s %9s %9s %9s %9s | %8s %8s %8s | %8s %8s | %8s %8s\n", "input", "detect",
                      "vote+pk", "literal", "cv180", "cv360", "det/180", "det/360", "det/lit", "vp/180",
                      "vp/360", "MiB det", "MiB lit");
-        for (const auto &row : table_) {
-            const auto ms = [&](Method m) {
-                const auto it = row.second.find(kMethodNames[m]);
-                return it == row.second.end() ? NAN : it->second.ms;
-            };
-            const auto mib = [&](Method m) {
-                const auto it = row.second.find(kMethodNames[m]);
-                return it == row.second.end() ? NAN : it->second.peakMiB;
-            };
+        for (const auto &row : rows) {
+            const auto ms = [&](Method m) { return Ms(row.second, kMethodNames[m]); };
+            const auto mib = [&](Method m) { return Counter(row.second, kMethodNames[m], "peak_MiB"); };
             std::fprintf(
                 out, "%-32s %9.3f %9.3f %9.3f %9.3f %9.3f | %8.3f %8.3f %8.4f | %8.3f %8.3f | %8.2f %8.2f\n",
                 row.first.c_str(), ms(kDetect), ms(kVotingAndPeaks), ms(kLiteral), ms(kCv180), ms(kCv360),
@@ -327,45 +306,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
                 ms(kVotingAndPeaks) / ms(kCv180), ms(kVotingAndPeaks) / ms(kCv360), mib(kDetect),
                 mib(kLiteral));
         }
-        std::fflush(out);
     }
-
-  private:
-    struct Entry {
-        double ms = NAN;
-        double peakMiB = NAN;
-    };
-    std::map<std::string, std::map<std::string, Entry>> table_;
 };
 
 }  // namespace
 
 int main(int argc, char **argv) {
     bool shortMode = false;
-    std::vector<char *> args;
-    for (int k = 0; k < argc; ++k) {
-        if (std::strcmp(argv[k], "--short") == 0) {
-            shortMode = true;
-        } else {
-            args.push_back(argv[k]);
-        }
-    }
-    // Defaults before the caller's flags, so that the caller's win.
-    static char repetitions[] = "--benchmark_repetitions=7";
-    static char interleave[] = "--benchmark_enable_random_interleaving=true";
-    static char aggregates[] = "--benchmark_report_aggregates_only=true";
-    static char once[] = "--benchmark_repetitions=1";
-    static char quick[] = "--benchmark_min_time=0.000001";
-    std::vector<char *> flags{args[0]};
-    if (shortMode) {
-        flags.insert(flags.end(), {once, quick});
-    } else {
-        flags.insert(flags.end(), {repetitions, interleave, aggregates});
-    }
-    flags.insert(flags.end(), args.begin() + 1, args.end());
-    int flagCount = static_cast<int>(flags.size());
-    benchmark::Initialize(&flagCount, flags.data());
-    if (benchmark::ReportUnrecognizedArguments(flagCount, flags.data())) return 1;
+    if (!bench::InitializeBenchmarks(argc, argv, &shortMode)) return 1;
 
     cv::setNumThreads(1);  // the program runs on one thread; so do its peers here
     struct Size {

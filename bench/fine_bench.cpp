@@ -19,6 +19,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "app/edge_pipeline.h"
+#include "bench/median_table.h"
 #include "app/fine_outline.h"
 #include "app/registration_commands.h"
 #include "detect/detect.h"
@@ -71,65 +72,23 @@ void FineLocation(benchmark::State &state, const Frame *frame) {
     }
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run> &runs) override {
-        for (const Run &run : runs) {
-            const bool single = run.repetitions <= 1 && run.run_type == Run::RT_Iteration;
-            if (!(single || run.aggregate_name == "median")) continue;
-            const std::string &name = run.run_name.function_name;  // "<mode>/<frame>"
-            const size_t slash = name.find('/');
-            table_[name.substr(slash + 1)][name.substr(0, slash)] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
+// The closing table: fine / default for every frame.
+class RatioReporter : public bench::MedianTable {
+    void PrintTable(const std::map<std::string, Row> &rows) override {
         std::printf("\nMedians in ms; the ratio is fine / default (goal: at most 2).\n");
         std::printf("%-24s %10s %10s %8s\n", "frame", "default", "fine", "ratio");
-        for (const auto &row : table_) {
-            const auto at = [&](const char *mode) {
-                const auto it = row.second.find(mode);
-                return it == row.second.end() ? NAN : it->second;
-            };
-            std::printf("%-24s %10.3f %10.3f %8.3f\n", row.first.c_str(), at("default"), at("fine"),
-                        at("fine") / at("default"));
+        for (const auto &row : rows) {
+            const double fine = Ms(row.second, "fine"), plain = Ms(row.second, "default");
+            std::printf("%-24s %10.3f %10.3f %8.3f\n", row.first.c_str(), plain, fine, fine / plain);
         }
-        std::fflush(stdout);
     }
-
-  private:
-    std::map<std::string, std::map<std::string, double>> table_;
 };
 
 }  // namespace
 
 int main(int argc, char **argv) {
     bool shortMode = false;
-    std::vector<char *> args;
-    for (int k = 0; k < argc; ++k) {
-        if (std::strcmp(argv[k], "--short") == 0) {
-            shortMode = true;
-        } else {
-            args.push_back(argv[k]);
-        }
-    }
-    // Defaults before the caller's flags, so that the caller's win.
-    static char repetitions[] = "--benchmark_repetitions=7";
-    static char interleave[] = "--benchmark_enable_random_interleaving=true";
-    static char aggregates[] = "--benchmark_report_aggregates_only=true";
-    static char once[] = "--benchmark_repetitions=1";
-    static char quick[] = "--benchmark_min_time=0.000001";
-    std::vector<char *> flags{args[0]};
-    if (shortMode) {
-        flags.insert(flags.end(), {once, quick});
-    } else {
-        flags.insert(flags.end(), {repetitions, interleave, aggregates});
-    }
-    flags.insert(flags.end(), args.begin() + 1, args.end());
-    int flagCount = static_cast<int>(flags.size());
-    benchmark::Initialize(&flagCount, flags.data());
-    if (benchmark::ReportUnrecognizedArguments(flagCount, flags.data())) return 1;
+    if (!bench::InitializeBenchmarks(argc, argv, &shortMode)) return 1;
 
     cv::setNumThreads(1);  // the program runs on one thread
     std::vector<Frame> frames;
