@@ -18,7 +18,7 @@ namespace {
 
 using scene_test::Json;
 
-// What the specified detector allows on an object spanning at least 200 pixels in 640 x 480: each
+// What the default detector allows on an object spanning at least 200 pixels in 640 x 480: each
 // side is fitted only to the pixels of its Hough cell (1 px by 1 deg), which leans it towards the
 // whole degree; X and Y also carry the error of the first corner itself.
 const double kMaxPositionErrorPx = 2.0;
