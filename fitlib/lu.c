@@ -6,7 +6,7 @@
 #include <stdlib.h>
 
 #include "fitlib/fitlib.h"
-#include "fitlib/lu_substitution.h"
+#include "fitlib/lu_work.h"
 
 int FactorLU(int n, double *a, int *perm, double *det) {
     double *scale = AllocVector(n);
@@ -84,22 +84,28 @@ void SubstituteLU(int n, const double *factor, const int *perm, const double *rh
     }
 }
 
+int FactorLUCopy(int n, const double *a, double ***work, int **perm, double *det) {
+    *work = AllocMatrix(n, n);
+    *perm = (*work != NULL) ? (int *)malloc((size_t)n * sizeof(int)) : NULL;
+    int status = FITLIB_NO_MEMORY;
+    if (*work != NULL && *perm != NULL) {
+        CopyMatrix(n, n, a, (*work)[0]);
+        status = FactorLU(n, (*work)[0], *perm, det);
+        if (status >= 0) return status;
+    }
+    FreeMatrix(*work);
+    free(*perm);
+    *work = NULL;
+    *perm = NULL;
+    return status;
+}
+
 int SolveLinear(int n, const double *matrix, const double *rhs, double *x) {
-    double **work = AllocMatrix(n, n);
-    int *perm = (work != NULL) ? (int *)malloc((size_t)n * sizeof(int)) : NULL;
-    if (work == NULL || perm == NULL) {
-        FreeMatrix(work);
-        free(perm);
-        return FITLIB_NO_MEMORY;
-    }
-    CopyMatrix(n, n, matrix, work[0]);
-    double det;
-    const int status = FactorLU(n, work[0], perm, &det);
-    if (status < 0) {
-        FreeMatrix(work);
-        free(perm);
-        return status;
-    }
+    double **work;
+    double det = 0.0;
+    int *perm;
+    const int status = FactorLUCopy(n, matrix, &work, &perm, &det);
+    if (status < 0) return status;
     SubstituteLU(n, work[0], perm, rhs, x);
     FreeMatrix(work);
     free(perm);

@@ -6,7 +6,7 @@
 #include <stdlib.h>
 
 #include "fitlib/fitlib.h"
-#include "fitlib/lu_substitution.h"
+#include "fitlib/lu_work.h"
 
 /* A 3 x 3 matrix whose determinant is no larger than this in magnitude is not inverted. */
 static const double INVERT3X3_MIN_DET = 1e-9;
@@ -33,45 +33,34 @@ double Invert3x3(const double *a, double *b) {
 }
 
 int Determinant(int n, const double *a, double *det) {
-    double **work = AllocMatrix(n, n);
-    int *perm = (work != NULL) ? (int *)malloc((size_t)n * sizeof(int)) : NULL;
-    if (work == NULL || perm == NULL) {
-        FreeMatrix(work);
-        free(perm);
-        return FITLIB_NO_MEMORY;
-    }
-    CopyMatrix(n, n, a, work[0]);
+    double **work;
     double value = 0.0;
-    const int status = FactorLU(n, work[0], perm, &value);
-    FreeMatrix(work);
-    free(perm);
+    int *perm;
+    const int status = FactorLUCopy(n, a, &work, &perm, &value);
     /* A singular matrix is an answer here (determinant 0), not a failure. */
     if (status != FITLIB_OK && status != FITLIB_SINGULAR) return status;
+    if (status == FITLIB_OK) {
+        FreeMatrix(work);
+        free(perm);
+    }
     *det = (status == FITLIB_SINGULAR) ? 0.0 : value;
     return FITLIB_OK;
 }
 
 int InvertMatrix(int n, const double *a, double *b) {
-    double **work = AllocMatrix(n, n);
-    int *perm = (work != NULL) ? (int *)malloc((size_t)n * sizeof(int)) : NULL;
+    double **work;
+    double det = 0.0;
+    int *perm;
+    const int status = FactorLUCopy(n, a, &work, &perm, &det);
+    if (status < 0) return status;
     /* One block for a unit column e (first n) and the solution x of L U x = P e (next n). */
-    double *unit = (perm != NULL && n <= INT_MAX / 2) ? AllocVector(2 * n) : NULL;
-    double *x = (unit != NULL) ? unit + n : NULL;
-    if (work == NULL || perm == NULL || x == NULL) {
+    double *unit = (n <= INT_MAX / 2) ? AllocVector(2 * n) : NULL;
+    if (unit == NULL) {
         FreeMatrix(work);
         free(perm);
-        FreeVector(unit);
         return FITLIB_NO_MEMORY;
     }
-    CopyMatrix(n, n, a, work[0]);
-    double det;
-    const int status = FactorLU(n, work[0], perm, &det);
-    if (status < 0) {
-        FreeMatrix(work);
-        free(perm);
-        FreeVector(unit);
-        return status;
-    }
+    double *x = unit + n;
     /* Column d of the inverse solves L U x = P e_d. */
     for (int i = 0; i < n; ++i) unit[i] = 0.0;
     for (int d = 0; d < n; ++d) {
