@@ -127,6 +127,13 @@ double Rms(const std::vector<Row> &rows, double fine_test::Errors::*field, bool 
     return std::sqrt(sum / rows.size());
 }
 
+// The report's errors within the bounds: X and Y in pixels, the angle in degrees, the scale in %.
+void ExpectWithin(const fine_test::Errors &e, double xyPx, double angleDeg, double scalePercent) {
+    EXPECT_LE(e.xy, xyPx);
+    EXPECT_LE(e.angleDeg, angleDeg);
+    EXPECT_LE(e.scalePercent, scalePercent);
+}
+
 // The goals: within 0.1 px in X and Y, 0.02 degrees and 0.02 % of the truth on every scene, and at
 // least three times better than the contour route on the same frames.
 TEST(FineAccuracy, WithinAHundredthOfAPixelClassOnEveryScene) {
@@ -135,9 +142,7 @@ TEST(FineAccuracy, WithinAHundredthOfAPixelClassOnEveryScene) {
     PrintTable(rows);
     for (const Row &r : rows) {
         SCOPED_TRACE(r.name);
-        EXPECT_LE(r.fine.xy, 0.1);
-        EXPECT_LE(r.fine.angleDeg, 0.02);
-        EXPECT_LE(r.fine.scalePercent, 0.02);
+        ExpectWithin(r.fine, 0.1, 0.02, 0.02);
         // Scene by scene on the corners themselves, where the route found an outline at all.
         if (r.contourOk) {
             EXPECT_LE(3.0 * r.fine.corner, r.contour.corner);
@@ -181,9 +186,7 @@ TEST(FineAccuracy, MildPerspectiveTilt) {
     PrintTable(rows);
     for (const Row &r : rows) {
         SCOPED_TRACE(r.name);
-        EXPECT_LE(r.fine.xy, 0.05);
-        EXPECT_LE(r.fine.angleDeg, 0.01);
-        EXPECT_LE(r.fine.scalePercent, 0.01);
+        ExpectWithin(r.fine, 0.05, 0.01, 0.01);
         if (r.contourOk) {
             EXPECT_LE(3.0 * r.fine.corner, r.contour.corner);
         }
@@ -244,9 +247,7 @@ TEST(FineAccuracy, WoodGrainAlongASide) {
     PrintTable(rows);
     for (const Row &r : rows) {
         SCOPED_TRACE(r.name);
-        EXPECT_LE(r.fine.xy, 0.1);
-        EXPECT_LE(r.fine.angleDeg, 0.02);
-        EXPECT_LE(r.fine.scalePercent, 0.02);
+        ExpectWithin(r.fine, 0.1, 0.02, 0.02);
         EXPECT_LE(r.fine.corner, 0.3);
         EXPECT_LE(3.0 * r.fine.corner, r.contour.corner);
     }
@@ -276,10 +277,7 @@ TEST(FineAccuracy, TexturedScenesWhereTheDefaultModeRefuses) {
         EXPECT_FALSE(DefaultModeAccepts(r.targetGrey));
         const fine_test::Measured fine = fine_test::MeasureFine(r);
         ASSERT_TRUE(fine.ok);
-        const fine_test::Errors e = fine_test::Compare(fine, r);
-        EXPECT_LE(e.xy, 0.1);
-        EXPECT_LE(e.angleDeg, 0.02);
-        EXPECT_LE(e.scalePercent, 0.02);
+        ExpectWithin(fine_test::Compare(fine, r), 0.1, 0.02, 0.02);
     }
 }
 
