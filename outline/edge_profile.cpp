@@ -11,8 +11,8 @@
 namespace {
 
 // Table spacing in samples: linear interpolation between its points keeps the coverage within 2e-3
-// of the closed form (tests/outline/edge_profile_test.cpp). A pixel's half width is a whole number of table steps, so
-// that the closed forms' terms at x + 1/2 and x - 1/2 are values at other table points.
+// of the closed form (tests/outline/edge_profile_test.cpp). A pixel's half width is a whole number of table
+// steps, so that the closed forms' terms at x + 1/2 and x - 1/2 are values at other table points.
 const int kPixelSteps = 16;
 const double kTableStep = 1.0 / kPixelSteps;
 // Basis functions per table entry: object level, background level, slope and curvature.

@@ -195,8 +195,8 @@ double MeasureBlur(const std::array<SideProfiles, 4> &sides) {
                     built[k][g] = true;
                 }
                 double e = 0.0, rss = 0.0;
-                if (FitEdgeProfile(shapes[k][g], window, 2 * kBlurHalfWindow + 1, kBlurBackgroundDegree, start,
-                                   &e, &rss))
+                if (FitEdgeProfile(shapes[k][g], window, 2 * kBlurHalfWindow + 1, kBlurBackgroundDegree,
+                                   start, &e, &rss))
                     r[g] = rss;
                 if (r[g] < r[best]) best = g;
             }
@@ -235,8 +235,7 @@ bool EdgePoints(const SideProfiles &side, double blur, std::vector<double> *poin
     for (const SideProfiles::Peak &peak : side.peaks) {
         double start = 0.0, e = 0.0;
         ProfileWindow(side, peak, kFitHalfWindow, samples, &start);
-        if (!FitEdgeProfile(shape, samples, 2 * kFitHalfWindow + 1, kFitBackgroundDegree, start, &e,
-                            nullptr))
+        if (!FitEdgeProfile(shape, samples, 2 * kFitHalfWindow + 1, kFitBackgroundDegree, start, &e, nullptr))
             continue;
         const int centre = static_cast<int>(std::lround(peak.at));
         EmitPoint(side, side.profiles[peak.profile], centre + side.objectSign * (e - kFitHalfWindow), points);
