@@ -1,0 +1,177 @@
+// edge_spread.cpp - the blurred share of a pixel beside a straight side in closed form: the pixel
+// square's offset along the side's normal is the sum of two uniform offsets (widths |nx| and |ny|),
+// the blur adds a Gaussian one, and the share is the distribution function of the sum; and its table
+// per side, cubic Hermite between grid points that carry the values and their slopes.
+#include "outline/edge_spread.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+const double kInvSqrt2 = 0.7071067811865476;
+const double kInvSqrt2Pi = 0.3989422804014327;
+const double kSqrt2Pi = 2.5066282746310002;
+// Below this deviation the blur counts as none: the closed forms divide by it.
+const double kTinyDeviation = 1e-9;
+// The narrower of the pixel's two widths along the normal is held at least this wide, since the
+// closed form divides by it; a width this small changes the share by less than 1e-7.
+const double kMinWidth = 1e-3;
+// The table reaches this many deviations past the pixel's reach; Phi(-7) is below 1.3e-12, a
+// thousandth of a millionth of a grey level at full contrast.
+const double kTailDeviations = 7.0;
+// Grid points per deviation of the blur, but never closer than kFinestStep: without blur the share
+// is piecewise quadratic and its kinks are rounded only over one step.
+const double kNodesPerDeviation = 6.0;
+const double kFinestStep = 1.0 / 256.0;
+// Values per grid point: cover, slope, curvature, score, score slope.
+const int kFields = 5;
+
+double Phi(double z) {
+    return 0.5 * std::erfc(-z * kInvSqrt2);
+}
+
+// The three antiderivatives of the blur's distribution at offset t, deviation s:
+// Phi(t/s), G(t) = t Phi(t/s) + s phi(t/s) with G' = Phi(t/s), and
+// H(t) = (t^2 + s^2)/2 Phi(t/s) + s t/2 phi(t/s) with H' = G. Without blur they are the step, the
+// ramp max(t, 0) and the parabola max(t, 0)^2 / 2.
+struct Antiderivatives {
+    double phi, g, h;
+};
+
+Antiderivatives At(double t, double s) {
+    if (s < kTinyDeviation) {
+        const double r = std::max(t, 0.0);
+        return {t > 0.0 ? 1.0 : (t < 0.0 ? 0.0 : 0.5), r, 0.5 * r * r};
+    }
+    const double z = t / s, cdf = Phi(z), pdf = kInvSqrt2Pi * std::exp(-0.5 * z * z);
+    return {cdf, t * cdf + s * pdf, 0.5 * (t * t + s * s) * cdf + 0.5 * s * t * pdf};
+}
+
+// The share on the outer side of the side (distance at most 0), where every term is small and the
+// differences keep their precision.
+EdgeSpread OuterSpread(double distance, double a, double b, double s) {
+    const double half = 0.5 * a, slant = 0.5 * b;
+    const double offsets[4] = {half + slant, half - slant, -half + slant, -half - slant};
+    const double signs[4] = {1.0, -1.0, -1.0, 1.0};
+    EdgeSpread e{0.0, 0.0, 0.0};
+    for (int i = 0; i < 4; ++i) {
+        const Antiderivatives t = At(distance + offsets[i], s);
+        e.cover += signs[i] * t.h;
+        e.slope += signs[i] * t.g;
+        e.curvature += signs[i] * t.phi;
+    }
+    const double area = a * b;
+    return {e.cover / area, e.slope / area, e.curvature / area};
+}
+
+// The pixel's two widths along the normal, the wider first, the narrower held at kMinWidth.
+void Widths(double nx, double ny, double *a, double *b) {
+    *a = std::max(std::fabs(nx), std::fabs(ny));
+    *b = std::max(std::min(std::fabs(nx), std::fabs(ny)), kMinWidth);
+}
+
+}  // namespace
+
+EdgeSpread EdgeSpreadAt(double distance, double nx, double ny, double variance) {
+    double a = 0.0, b = 0.0;
+    Widths(nx, ny, &a, &b);
+    const double s = std::sqrt(std::max(variance, 0.0));
+    // The offset's distribution is symmetric: the inner side mirrors the outer one.
+    if (distance <= 0.0) return OuterSpread(distance, a, b, s);
+    const EdgeSpread mirror = OuterSpread(-distance, a, b, s);
+    return {1.0 - mirror.cover, mirror.slope, -mirror.curvature};
+}
+
+double NormalQuantile(double p) {
+    if (!(p > 0.0)) return -std::numeric_limits<double>::infinity();
+    if (!(p < 1.0)) return std::numeric_limits<double>::infinity();
+    // A rational first guess (relative error about 1e-9), polished by Halley's method on the
+    // distribution function.
+    static const double a[] = {-3.969683028665376e+01, 2.209460984245205e+02,  -2.759285104469687e+02,
+                               1.383577518672690e+02,  -3.066479806614716e+01, 2.506628277459239e+00};
+    static const double b[] = {-5.447609879822406e+01, 1.615858368580409e+02, -1.556989798598866e+02,
+                               6.680131188771972e+01, -1.328068155288572e+01};
+    static const double c[] = {-7.784894002430293e-03, -3.223964580411365e-01, -2.400758277161838e+00,
+                               -2.549732539343734e+00, 4.374664141464968e+00,  2.938163982698783e+00};
+    static const double d[] = {7.784695709041462e-03, 3.224671290700398e-01, 2.445134137142996e+00,
+                               3.754408661907416e+00};
+    const double low = 0.02425;
+    double x = 0.0;
+    if (p < low || p > 1.0 - low) {
+        const double q = std::sqrt(-2.0 * std::log(p < low ? p : 1.0 - p));
+        x = (((((c[0] * q + c[1]) * q + c[2]) * q + c[3]) * q + c[4]) * q + c[5]) /
+            ((((d[0] * q + d[1]) * q + d[2]) * q + d[3]) * q + 1.0);
+        if (p > low) x = -x;
+    } else {
+        const double q = p - 0.5, r = q * q;
+        x = (((((a[0] * r + a[1]) * r + a[2]) * r + a[3]) * r + a[4]) * r + a[5]) * q /
+            (((((b[0] * r + b[1]) * r + b[2]) * r + b[3]) * r + b[4]) * r + 1.0);
+    }
+    // Beyond this the density underflows and the guess is all a double can hold.
+    const double kPolishLimit = 37.0;
+    for (int step = 0; step < 2 && std::fabs(x) < kPolishLimit; ++step) {
+        const double e = (x < 0.0 ? Phi(x) - p : (1.0 - p) - Phi(-x));
+        const double u = e * kSqrt2Pi * std::exp(0.5 * x * x);
+        x -= u / (1.0 + 0.5 * x * u);
+    }
+    return x;
+}
+
+void EdgeSpreadTable::Build(double nx, double ny, double variance) {
+    double a = 0.0, b = 0.0;
+    Widths(nx, ny, &a, &b);
+    const double s = std::sqrt(std::max(variance, 0.0));
+    reach_ = 0.5 * (a + b) + kTailDeviations * s;
+    const int half = static_cast<int>(std::ceil(reach_ / std::max(s / kNodesPerDeviation, kFinestStep)));
+    step_ = reach_ / half;
+    nodes_.assign(static_cast<size_t>(kFields * (2 * half + 1)), 0.0);
+    // Grid point j lies at -reach + j step; the outer half is computed, the inner half mirrors it.
+    for (int j = 0; j <= half; ++j) {
+        const EdgeSpread e = OuterSpread(-reach_ + j * step_, a, b, s);
+        double score = -kScoreLimit, scoreSlope = 0.0;
+        const double z = NormalQuantile(e.cover);
+        if (z > -kScoreLimit) {
+            score = std::min(z, 0.0);
+            scoreSlope = e.slope / (kInvSqrt2Pi * std::exp(-0.5 * score * score));
+        }
+        double *outer = &nodes_[static_cast<size_t>(kFields * j)];
+        double *inner = &nodes_[static_cast<size_t>(kFields * (2 * half - j))];
+        outer[0] = e.cover;
+        outer[1] = e.slope;
+        outer[2] = e.curvature;
+        outer[3] = score;
+        outer[4] = scoreSlope;
+        if (j == half) {
+            // The middle point is its own mirror: the share is exactly one half there.
+            outer[0] = 0.5;
+            outer[2] = 0.0;
+            outer[3] = 0.0;
+            continue;
+        }
+        inner[0] = 1.0 - e.cover;
+        inner[1] = e.slope;
+        inner[2] = -e.curvature;
+        inner[3] = -score;
+        inner[4] = scoreSlope;
+    }
+}
+
+EdgeSpreadTable::Sample EdgeSpreadTable::At(double distance) const {
+    if (distance <= -reach_) return {{0.0, 0.0, 0.0}, -kScoreLimit};
+    if (distance >= reach_) return {{1.0, 0.0, 0.0}, kScoreLimit};
+    const int last = static_cast<int>(nodes_.size() / kFields) - 1;
+    const double u = (distance + reach_) / step_;
+    const int i = std::clamp(static_cast<int>(u), 0, last - 1);
+    const double t = u - i, t2 = t * t, r = 1.0 - t, r2 = r * r;
+    // Cubic Hermite basis on the step: values at both ends and slopes (scaled by the step) at both.
+    const double h00 = (1.0 + 2.0 * t) * r2, h10 = t * r2, h01 = t2 * (3.0 - 2.0 * t), h11 = -t2 * r;
+    const double *lo = &nodes_[static_cast<size_t>(kFields * i)], *hi = lo + kFields;
+    Sample s;
+    s.spread.cover = h00 * lo[0] + h10 * step_ * lo[1] + h01 * hi[0] + h11 * step_ * hi[1];
+    s.spread.slope = h00 * lo[1] + h10 * step_ * lo[2] + h01 * hi[1] + h11 * step_ * hi[2];
+    s.spread.curvature = r * lo[2] + t * hi[2];
+    s.score = h00 * lo[3] + h10 * step_ * lo[4] + h01 * hi[3] + h11 * step_ * hi[4];
+    return s;
+}
