@@ -1,9 +1,11 @@
-// register.h - least-squares similarity between two point arrays paired by index, and its
-// application. Neither routine touches global state.
+// register.h - least-squares similarity between two point arrays paired by index, its application
+// and its residual, and the pairing of two outlines' corners that an object's symmetry allows. No
+// routine touches global state.
 #ifndef POLYREG_REGISTER_REGISTER_H
 #define POLYREG_REGISTER_REGISTER_H
 
 #include <cstdint>
+#include <vector>
 
 #include "detect/detect.h"
 
@@ -24,5 +26,21 @@ int32_t CalcMatchParam(int32_t count, const PointXY *dst, const PointXY *src, co
 // null pointer; nothing written).
 int32_t ApplyMatchParam(int32_t count, const PointXY *points, const PointXY *origin, const MatchParam *param,
                         PointXY *out);
+
+// Sides of two outlines count as equal when their shares of the perimeter differ by at most this
+// fraction, so the object's symmetry allows pairing them either way.
+constexpr double kFinePairingTolerance = 0.02;
+
+// The cyclic shift k with which target corner (i + k) mod n is paired with base corner i: among the
+// shifts under which every side keeps its share of the perimeter within kFinePairingTolerance, the
+// one whose least-squares similarity turns least (the lower shift between equal turns). Returns 0
+// when no shift qualifies, for lists of different or fewer than two entries, or when no estimate
+// can be made.
+int ChooseSymmetricPairing(const std::vector<LineListEntry> &tvBase,
+                           const std::vector<LineListEntry> &tvTarget);
+
+// RMS distance between the count carried base corners and the target corners they are paired with,
+// in pixels: how far the similarity misses; 0 for a count below 1.
+double SimilarityResidual(int32_t count, const PointXY *carried, const PointXY *target);
 
 #endif  // POLYREG_REGISTER_REGISTER_H
