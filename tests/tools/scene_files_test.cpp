@@ -6,7 +6,7 @@
 
 #include <opencv2/core.hpp>
 
-#include "scene_support.h"
+#include "support/scene_support.h"
 #include "tools/scene_files.h"
 
 namespace {
