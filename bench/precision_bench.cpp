@@ -47,7 +47,7 @@ using precision::CornerCovariance;
 using precision::ReportFigures;
 
 // Frame pairs per condition in a full run and in --short.
-const int kFullPairs = 30;
+const int kFullPairs = 50;
 const int kShortPairs = 2;
 // An accepted outline with a corner this far from the true one is another outline, not an error.
 const double kWrongOutlinePx = 10.0;
@@ -372,7 +372,7 @@ std::vector<Condition> Conditions(bool shortRun) {
                    {{318.2, 241.6}, {-7.5, 9.1}, -28.0, 0.9}});
     out.push_back({"card 260 px, turned 90 deg",
                    median,
-                   scene::CardCorners(260.0, {320.4, 238.3}, 0.0),
+                   scene::CardCorners(260.0, {320.4, 238.3}, 3.7),
                    {{320.4, 238.3}, {3.2, 4.4}, 90.0, 1.0}});
     out.push_back({"square 230 px at 37 deg, moved by -9 deg",
                    median,
