@@ -31,12 +31,12 @@
 #include <opencv2/imgproc.hpp>
 
 #include "app/edge_pipeline.h"
-#include "app/fine_outline.h"
 #include "app/registration_commands.h"
 #include "bench/contour_route.h"
 #include "bench/cramer_rao.h"
 #include "bench/ratio_plot.h"
 #include "detect/detect.h"
+#include "outline/outline.h"
 #include "tools/scene_geometry.h"
 #include "tools/scene_render.h"
 #include "tools/scene_texture.h"
@@ -90,14 +90,18 @@ scene::Quad FromPoints(const std::vector<LineListEntry> &sides) {
 Located LocateFine(const cv::Mat &colour) {
     cv::Mat grey;
     cv::cvtColor(colour, grey, cv::COLOR_BGR2GRAY);
-    FineOutline outline;
+    LocatedPolygon outline;
     Located out;
-    if (DetectFineOutline(grey, &outline) != DETECT_OK || outline.tvSides.size() != 4) return out;
+    if (LocateFineOutline(grey, &outline) != DETECT_OK || outline.tvSides.size() != 4) return out;
     out.ok = true;
     out.corners = FromPoints(outline.tvSides);
-    // Stated uncertainty: once the located outline carries the 8 x 8 covariance of its corners
-    // (in the order of tvSides' tpStart), copy it into out.covariance and set out.hasCovariance;
-    // the honesty table below then reports it.
+    // The stated uncertainty, where the locator measures one: the covariance of the corners in the
+    // order of tvSides' tpStart, which the table of stated uncertainty then judges.
+    if (outline.tvCornerCovariance.size() == out.covariance.size()) {
+        out.hasCovariance = true;
+        std::copy(outline.tvCornerCovariance.begin(), outline.tvCornerCovariance.end(),
+                  out.covariance.begin());
+    }
     return out;
 }
 
@@ -105,13 +109,11 @@ Located LocateFine(const cv::Mat &colour) {
 Located LocateDefault(const cv::Mat &colour) {
     cv::Mat grey, canny, binary;
     ComputeEdgeImages(colour, grey, canny, binary);
-    CollectEdgePixels(binary);
+    LocatedPolygon found;
     Located out;
-    if (DetectPolygonLines(binary.cols, binary.rows, tvPixelList, kPolygonSides) != DETECT_OK ||
-        !IsPlausiblePolygon(binary.cols, binary.rows, tvLineList))
-        return out;
+    if (LocateByHough(binary, &found) != DETECT_OK || found.tvSides.size() != 4) return out;
     out.ok = true;
-    out.corners = FromPoints(tvLineList);
+    out.corners = FromPoints(found.tvSides);
     return out;
 }
 
