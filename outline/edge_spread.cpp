@@ -25,8 +25,6 @@ const double kTailDeviations = 7.0;
 // is piecewise quadratic and its kinks are rounded only over one step.
 const double kNodesPerDeviation = 6.0;
 const double kFinestStep = 1.0 / 256.0;
-// Values per grid point: cover, slope, curvature, score, score slope.
-const int kFields = 5;
 
 double Phi(double z) {
     return 0.5 * std::erfc(-z * kInvSqrt2);
@@ -40,7 +38,7 @@ struct Antiderivatives {
     double phi, g, h;
 };
 
-Antiderivatives At(double t, double s) {
+Antiderivatives AntiderivativesAt(double t, double s) {
     if (s < kTinyDeviation) {
         const double r = std::max(t, 0.0);
         return {t > 0.0 ? 1.0 : (t < 0.0 ? 0.0 : 0.5), r, 0.5 * r * r};
@@ -57,7 +55,7 @@ EdgeSpread OuterSpread(double distance, double a, double b, double s) {
     const double signs[4] = {1.0, -1.0, -1.0, 1.0};
     EdgeSpread e{0.0, 0.0, 0.0};
     for (int i = 0; i < 4; ++i) {
-        const Antiderivatives t = At(distance + offsets[i], s);
+        const Antiderivatives t = AntiderivativesAt(distance + offsets[i], s);
         e.cover += signs[i] * t.h;
         e.slope += signs[i] * t.g;
         e.curvature += signs[i] * t.phi;
@@ -84,11 +82,10 @@ EdgeSpread EdgeSpreadAt(double distance, double nx, double ny, double variance) 
     return {1.0 - mirror.cover, mirror.slope, -mirror.curvature};
 }
 
-double NormalQuantile(double p) {
-    if (!(p > 0.0)) return -std::numeric_limits<double>::infinity();
-    if (!(p < 1.0)) return std::numeric_limits<double>::infinity();
-    // A rational first guess (relative error about 1e-9), polished by Halley's method on the
-    // distribution function.
+namespace {
+
+// The quantile to a relative error of about 1e-9, by a rational approximation, for 0 < p < 1.
+double RationalQuantile(double p) {
     static const double a[] = {-3.969683028665376e+01, 2.209460984245205e+02,  -2.759285104469687e+02,
                                1.383577518672690e+02,  -3.066479806614716e+01, 2.506628277459239e+00};
     static const double b[] = {-5.447609879822406e+01, 1.615858368580409e+02, -1.556989798598866e+02,
@@ -109,6 +106,16 @@ double NormalQuantile(double p) {
         x = (((((a[0] * r + a[1]) * r + a[2]) * r + a[3]) * r + a[4]) * r + a[5]) * q /
             (((((b[0] * r + b[1]) * r + b[2]) * r + b[3]) * r + b[4]) * r + 1.0);
     }
+    return x;
+}
+
+}  // namespace
+
+double NormalQuantile(double p) {
+    if (!(p > 0.0)) return -std::numeric_limits<double>::infinity();
+    if (!(p < 1.0)) return std::numeric_limits<double>::infinity();
+    // The rational guess polished by Halley's method on the distribution function.
+    double x = RationalQuantile(p);
     // Beyond this the density underflows and the guess is all a double can hold.
     const double kPolishLimit = 37.0;
     for (int step = 0; step < 2 && std::fabs(x) < kPolishLimit; ++step) {
@@ -126,12 +133,16 @@ void EdgeSpreadTable::Build(double nx, double ny, double variance) {
     reach_ = 0.5 * (a + b) + kTailDeviations * s;
     const int half = static_cast<int>(std::ceil(reach_ / std::max(s / kNodesPerDeviation, kFinestStep)));
     step_ = reach_ / half;
+    inverseStep_ = half / reach_;
+    last_ = 2 * half;
     nodes_.assign(static_cast<size_t>(kFields * (2 * half + 1)), 0.0);
     // Grid point j lies at -reach + j step; the outer half is computed, the inner half mirrors it.
     for (int j = 0; j <= half; ++j) {
         const EdgeSpread e = OuterSpread(-reach_ + j * step_, a, b, s);
+        // The score only shapes the corners' dependence term, which a relative error of 1e-9 leaves
+        // as it is: the rational guess serves, without the quantile's polish.
         double score = -kScoreLimit, scoreSlope = 0.0;
-        const double z = NormalQuantile(e.cover);
+        const double z = e.cover > 0.0 ? RationalQuantile(e.cover) : -INFINITY;
         if (z > -kScoreLimit) {
             score = std::min(z, 0.0);
             scoreSlope = e.slope / (kInvSqrt2Pi * std::exp(-0.5 * score * score));
@@ -156,22 +167,4 @@ void EdgeSpreadTable::Build(double nx, double ny, double variance) {
         inner[3] = -score;
         inner[4] = scoreSlope;
     }
-}
-
-EdgeSpreadTable::Sample EdgeSpreadTable::At(double distance) const {
-    if (distance <= -reach_) return {{0.0, 0.0, 0.0}, -kScoreLimit};
-    if (distance >= reach_) return {{1.0, 0.0, 0.0}, kScoreLimit};
-    const int last = static_cast<int>(nodes_.size() / kFields) - 1;
-    const double u = (distance + reach_) / step_;
-    const int i = std::clamp(static_cast<int>(u), 0, last - 1);
-    const double t = u - i, t2 = t * t, r = 1.0 - t, r2 = r * r;
-    // Cubic Hermite basis on the step: values at both ends and slopes (scaled by the step) at both.
-    const double h00 = (1.0 + 2.0 * t) * r2, h10 = t * r2, h01 = t2 * (3.0 - 2.0 * t), h11 = -t2 * r;
-    const double *lo = &nodes_[static_cast<size_t>(kFields * i)], *hi = lo + kFields;
-    Sample s;
-    s.spread.cover = h00 * lo[0] + h10 * step_ * lo[1] + h01 * hi[0] + h11 * step_ * hi[1];
-    s.spread.slope = h00 * lo[1] + h10 * step_ * lo[2] + h01 * hi[1] + h11 * step_ * hi[2];
-    s.spread.curvature = r * lo[2] + t * hi[2];
-    s.score = h00 * lo[3] + h10 * step_ * lo[4] + h01 * hi[3] + h11 * step_ * hi[4];
-    return s;
 }

@@ -6,6 +6,7 @@
 #ifndef POLYREG_OUTLINE_EDGE_SPREAD_H
 #define POLYREG_OUTLINE_EDGE_SPREAD_H
 
+#include <algorithm>
 #include <vector>
 
 // The share and its first two derivatives in the distance.
@@ -36,18 +37,46 @@ class EdgeSpreadTable {
     // Beyond +/- Reach() the share is 0 or 1 to within 2e-12 and is taken as such.
     double Reach() const { return reach_; }
 
-    struct Sample {
-        EdgeSpread spread;
-        double score;  // NormalQuantile(cover), held within +/- kScoreLimit
-    };
-    Sample At(double distance) const;
+    // The share, its slope and its curvature at the distance (beyond the reach 0 or 1, and 0).
+    EdgeSpread At(double distance) const {
+        if (distance <= -reach_) return {0.0, 0.0, 0.0};
+        if (distance >= reach_) return {1.0, 0.0, 0.0};
+        double t = 0.0;
+        const double *lo = Cell(distance, &t), *hi = lo + kFields;
+        const double t2 = t * t, r = 1.0 - t, r2 = r * r;
+        // Cubic Hermite basis on the step: values at both ends, slopes (scaled by the step) at both.
+        const double h00 = (1.0 + 2.0 * t) * r2, h10 = step_ * t * r2, h01 = t2 * (3.0 - 2.0 * t),
+                     h11 = -step_ * t2 * r;
+        return {h00 * lo[0] + h10 * lo[1] + h01 * hi[0] + h11 * hi[1],
+                h00 * lo[1] + h10 * lo[2] + h01 * hi[1] + h11 * hi[2], r * lo[2] + t * hi[2]};
+    }
+    // The normal score NormalQuantile(cover) at the distance, held within +/- kScoreLimit.
+    double ScoreAt(double distance) const {
+        if (distance <= -reach_) return -kScoreLimit;
+        if (distance >= reach_) return kScoreLimit;
+        double t = 0.0;
+        const double *lo = Cell(distance, &t), *hi = lo + kFields;
+        const double t2 = t * t, r = 1.0 - t, r2 = r * r;
+        return (1.0 + 2.0 * t) * r2 * lo[3] + step_ * t * r2 * lo[4] + t2 * (3.0 - 2.0 * t) * hi[3] -
+               step_ * t2 * r * hi[4];
+    }
 
     // How far the normal score reaches in the tails; Phi(-kScoreLimit) is below 1e-19.
     static constexpr double kScoreLimit = 9.0;
 
   private:
-    double reach_ = 0.0, step_ = 1.0;
-    // Per grid point: cover, slope, curvature, score and the score's slope.
+    // Values per grid point: cover, slope, curvature, score, score slope.
+    static constexpr int kFields = 5;
+    // The grid point at or below a distance inside the reach, and the distance's place t in [0, 1]
+    // on the step beyond it.
+    const double *Cell(double distance, double *t) const {
+        const double u = (distance + reach_) * inverseStep_;
+        const int i = std::min(static_cast<int>(u), last_ - 1);
+        *t = u - i;
+        return &nodes_[static_cast<size_t>(kFields * i)];
+    }
+    double reach_ = 0.0, step_ = 1.0, inverseStep_ = 1.0;
+    int last_ = 1;  // index of the last grid point
     std::vector<double> nodes_;
 };
 

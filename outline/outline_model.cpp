@@ -24,7 +24,8 @@ bool OutlineModel::Prepare() {
         twiceArea += a.x * b.y - b.x * a.y;
     }
     if (!(std::fabs(twiceArea) > 0.0)) return false;
-    sign_ = twiceArea > 0.0 ? 1.0 : -1.0;
+    // The inside lies to the left of each side's direction when the corners run with positive area.
+    const double sign = twiceArea > 0.0 ? 1.0 : -1.0;
     for (int i = 0; i < 4; ++i) {
         Side &s = sides_[i];
         const PointXY a = Corner(i), b = Corner((i + 1) % 4);
@@ -32,10 +33,11 @@ bool OutlineModel::Prepare() {
         s.ay = a.y;
         s.ex = b.x - a.x;
         s.ey = b.y - a.y;
-        s.length = std::hypot(s.ex, s.ey);
-        if (!(s.length > 0.0)) return false;
-        s.nx = -sign_ * s.ey / s.length;
-        s.ny = sign_ * s.ex / s.length;
+        const double length = std::hypot(s.ex, s.ey);
+        if (!(length > 0.0)) return false;
+        s.inverseSquare = 1.0 / (length * length);
+        s.nx = -sign * s.ey / length;
+        s.ny = sign * s.ex / length;
         s.c = -(s.nx * a.x + s.ny * a.y);
         s.table.Build(s.nx, s.ny, Variance());
     }
@@ -47,24 +49,20 @@ bool OutlineModel::Prepare() {
     return true;
 }
 
-double OutlineModel::Evaluate(double x, double y, double *share, double *row, unsigned *corners) const {
-    double outside[4], slope[4], curvature[4], score[4], distance[4];
+double OutlineModel::Evaluate(double x, double y, double *share, PixelDerivatives *derivatives) const {
+    double distance[4], outside[4], slope[4], curvature[4];
     bool near[4];
     double p = 1.0;
     for (int i = 0; i < 4; ++i) {
         const Side &s = sides_[i];
         distance[i] = s.nx * x + s.ny * y + s.c;
         near[i] = distance[i] < s.table.Reach();
-        if (!near[i]) {
-            outside[i] = slope[i] = curvature[i] = 0.0;
-            score[i] = EdgeSpreadTable::kScoreLimit;
-            continue;
-        }
-        const EdgeSpreadTable::Sample t = s.table.At(distance[i]);
-        outside[i] = 1.0 - t.spread.cover;
-        slope[i] = t.spread.slope;
-        curvature[i] = t.spread.curvature;
-        score[i] = t.score;
+        outside[i] = slope[i] = curvature[i] = 0.0;
+        if (!near[i]) continue;
+        const EdgeSpread e = s.table.At(distance[i]);
+        outside[i] = 1.0 - e.cover;
+        slope[i] = e.slope;
+        curvature[i] = e.curvature;
         p -= outside[i];
     }
     // Each side's share of P's change with its distance: 1, less what the corners at its ends take
@@ -74,10 +72,11 @@ double OutlineModel::Evaluate(double x, double y, double *share, double *row, un
         const int a = (k + 3) % 4, b = k;
         // The share outside both is below the smaller share outside one; beyond this it is nothing.
         if (!near[a] || !near[b] || std::min(outside[a], outside[b]) < kNegligibleShare) continue;
-        p += outside[a] * outside[b] + OrthantDependence(score[a], score[b], rho_[k]);
-        if (row != nullptr) {
-            along[a] -= NormalTail((score[b] - rho_[k] * score[a]) / root_[k]);
-            along[b] -= NormalTail((score[a] - rho_[k] * score[b]) / root_[k]);
+        const double za = sides_[a].table.ScoreAt(distance[a]), zb = sides_[b].table.ScoreAt(distance[b]);
+        p += outside[a] * outside[b] + OrthantDependence(za, zb, rho_[k]);
+        if (derivatives != nullptr) {
+            along[a] -= NormalTail((zb - rho_[k] * za) / root_[k]);
+            along[b] -= NormalTail((za - rho_[k] * zb) / root_[k]);
         }
     }
     const double *o = &unknowns[kModelObject], *g = &unknowns[kModelBackground];
@@ -93,37 +92,46 @@ double OutlineModel::Evaluate(double x, double y, double *share, double *row, un
     // Blur spreads light that changes across the edge as it spreads the edge: for a linear level L
     // and a Gaussian G of variance s^2, G * (L 1_Q) = L (G * 1_Q) + s^2 grad L . grad (G * 1_Q).
     const double variance = Variance(), light = cgx * px + cgy * py;
-    const double value = background + contrast * p + variance * light;
     *share = p;
-    if (row == nullptr) return value;
+    if (derivatives == nullptr) return background + contrast * p + variance * light;
 
-    std::fill(row, row + kModelUnknowns, 0.0);
-    *corners = 0;
+    double *terms = derivatives->terms;
+    unsigned sides = 0;
     double blur = 0.0;
     for (int i = 0; i < 4; ++i) {
-        if (slope[i] == 0.0 && curvature[i] == 0.0) continue;
+        terms[2 * i] = terms[2 * i + 1] = 0.0;
+        if (!near[i]) continue;
         const Side &s = sides_[i];
         // The share obeys the heat equation: its change with the variance is half its curvature.
         blur += along[i] * 0.5 * curvature[i];
         const double k = contrast * along[i] * slope[i];
         if (k == 0.0) continue;
-        // distance = sign cross(e, w) / |e| with w the pixel less the side's start corner a and e the
-        // side's vector to its end corner b; its derivatives in b, and in a by translation.
-        const double wx = x - s.ax, wy = y - s.ay, inv = 1.0 / s.length, d = distance[i] * inv * inv;
-        const double bx = sign_ * wy * inv - d * s.ex, by = -sign_ * wx * inv - d * s.ey;
-        const int j = (i + 1) % 4;
-        row[2 * i] += k * (-bx - s.nx);
-        row[2 * i + 1] += k * (-by - s.ny);
-        row[2 * j] += k * bx;
-        row[2 * j + 1] += k * by;
-        *corners |= (1u << i) | (1u << j);
+        // A move of the start by h along the inward normal moves the side's line at the pixel by
+        // (1 - t) h, of the end by t h, t the pixel's place along the side from start to end; the
+        // distance falls by as much.
+        const double t = ((x - s.ax) * s.ex + (y - s.ay) * s.ey) * s.inverseSquare;
+        terms[2 * i] = -k * (1.0 - t);
+        terms[2 * i + 1] = -k * t;
+        sides |= 1u << i;
     }
-    row[kModelBlur] = contrast * blur + light;
-    row[kModelObject] = p;
-    row[kModelObject + 1] = u * p + variance * px / scale;
-    row[kModelObject + 2] = v * p + variance * py / scale;
-    row[kModelBackground] = 1.0 - p;
-    row[kModelBackground + 1] = u * (1.0 - p) - variance * px / scale;
-    row[kModelBackground + 2] = v * (1.0 - p) - variance * py / scale;
-    return value;
+    derivatives->sides = sides;
+    terms[kModelBlur] = contrast * blur + light;
+    terms[kModelObject] = p;
+    terms[kModelObject + 1] = u * p + variance * px / scale;
+    terms[kModelObject + 2] = v * p + variance * py / scale;
+    terms[kModelBackground] = 1.0 - p;
+    terms[kModelBackground + 1] = u * (1.0 - p) - variance * px / scale;
+    terms[kModelBackground + 2] = v * (1.0 - p) - variance * py / scale;
+    return background + contrast * p + variance * light;
+}
+
+void OutlineModel::CornerDerivatives(const PixelDerivatives &d, double *row) const {
+    std::fill(row, row + kModelBlur, 0.0);
+    for (int i = 0; i < 4; ++i)
+        for (int e = 0; e < 2; ++e) {
+            const int corner = (i + e) % 4;
+            row[2 * corner] += d.terms[2 * i + e] * sides_[i].nx;
+            row[2 * corner + 1] += d.terms[2 * i + e] * sides_[i].ny;
+        }
+    for (int i = kModelBlur; i < kModelUnknowns; ++i) row[i] = d.terms[i];
 }

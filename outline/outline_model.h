@@ -18,6 +18,18 @@ constexpr int kModelObject = 9;
 constexpr int kModelBackground = 12;
 constexpr int kModelUnknowns = 15;
 
+// One pixel's derivatives. The geometry's are taken by the ends of the sides: ends[2 i] by a move of
+// side i's start (corner i) along the side's inward normal, ends[2 i + 1] by a move of its end (corner
+// i + 1); a side's distance changes by a move of either end alone, in proportion to how near the
+// pixel lies to it, so that a pixel beside one side has two such entries rather than four.
+// OutlineModel::CornerDerivatives carries them to the corners' coordinates.
+struct PixelDerivatives {
+    unsigned sides = 0;  // bit i set when side i's ends may have non-zero entries
+    // terms[2 i] and terms[2 i + 1] by side i's ends as above, then by the blur's variance, the
+    // object plane and the background plane, at kModelBlur and on as in the unknowns.
+    double terms[kModelUnknowns] = {};
+};
+
 class OutlineModel {
   public:
     std::array<double, kModelUnknowns> unknowns{};
@@ -25,6 +37,8 @@ class OutlineModel {
 
     PointXY Corner(int k) const { return {unknowns[2 * k], unknowns[2 * k + 1]}; }
     double Variance() const { return unknowns[kModelBlur]; }
+    // The inward unit normal of side i (corner i to corner i + 1).
+    PointXY Normal(int i) const { return {sides_[i].nx, sides_[i].ny}; }
 
     // Derives the sides' lines, their tables of the blurred share and the corners' correlations from
     // the unknowns; to be called after they change. False for a side of no length or corners that
@@ -32,18 +46,19 @@ class OutlineModel {
     bool Prepare();
 
     // The model's grey level at the pixel centred on (x, y), with the pixel's blurred share of the
-    // quadrilateral in *share. Unless row is null it also writes the derivatives in all unknowns
-    // (kModelUnknowns values) and sets in *corners a bit for each corner whose derivatives may be
-    // non-zero (the blur's and the planes' always may).
-    double Evaluate(double x, double y, double *share, double *row, unsigned *corners) const;
+    // quadrilateral in *share, and unless derivatives is null its derivatives.
+    double Evaluate(double x, double y, double *share, PixelDerivatives *derivatives) const;
+
+    // The derivatives in all kModelUnknowns unknowns, in their order, from the ends' form.
+    void CornerDerivatives(const PixelDerivatives &d, double *row) const;
 
   private:
     struct Side {
-        double ax, ay, ex, ey, length;  // start corner, vector to the end corner, its length
-        double nx, ny, c;               // inward unit normal: distance = nx x + ny y + c
+        double ax, ay, ex, ey;  // start corner and the vector to the end corner
+        double inverseSquare;   // 1 / |e|^2
+        double nx, ny, c;       // inward unit normal: distance = nx x + ny y + c
         EdgeSpreadTable table;
     };
-    double sign_ = 1.0;  // +1 when the inside lies to the left of each side's direction (y down)
     std::array<Side, 4> sides_;
     std::array<double, 4> rho_{}, root_{};  // corner k joins side k - 1 and side k
 };

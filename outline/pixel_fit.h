@@ -25,18 +25,26 @@ struct PixelFit {
     double inlierShare;      // share of them kept at half weight or more by the robust weights
 };
 
+// How a fit to the pixels ended.
+enum class PixelFitOutcome {
+    kMeasured,  // the fit holds the measurement
+    kNotPlain,  // far from the edge the residuals hold more than noise (texture, uneven light): the
+                // planes do not describe the surroundings, and the model would be biased by them
+    kFailed,    // too few pixels, singular equations, or corners that do not settle near the start
+    kNoMemory,  // a solver could not allocate its work space
+};
+
 // Fits the model of the blurred outline to the pixels of levels (CV_32FC1, one grey level per
 // pixel, pixel (k, j) the unit square centred on (k, j)) in a band of a few blur widths round it:
 // grey = B + (O - B) P + s^2 grad(O - B) . grad P, with B and O planes (uneven light), P the share of
 // the pixel that the quadrilateral covers once blurred by a Gaussian of deviation s (sides in closed
 // form, corners as the orthant of the sides' normal scores) and the last term what the blur makes of
 // light that changes across the edge. The unknowns are the 8 corner coordinates, s and the two
-// planes; Gauss-Newton with Levenberg-Marquardt damping and Tukey weights on a scale taken from the
-// residuals, the band widened with the blur as it is measured. start: the corners around the
-// outline, within about a pixel; startBlur: a first guess of s in pixels. Returns true with *fit set;
-// false (*fit untouched) when the band holds too few pixels, the equations are singular or the
-// corners do not settle within a few pixels of the start.
-bool FitOutlineToPixels(const cv::Mat &levels, const std::array<PointXY, 4> &start, double startBlur,
-                        PixelFit *fit);
+// planes; Gauss-Newton with Levenberg-Marquardt damping, first with Huber's weights on every fourth
+// pixel, then with Tukey's on every pixel, on a noise scale taken from the residuals far from the
+// edge; the band widened with the blur as it is measured. start: the corners around the outline,
+// within about a pixel; startBlur: a first guess of s in pixels. Writes *fit only for kMeasured.
+PixelFitOutcome FitOutlineToPixels(const cv::Mat &levels, const std::array<PointXY, 4> &start,
+                                   double startBlur, PixelFit *fit);
 
 #endif  // POLYREG_OUTLINE_PIXEL_FIT_H
