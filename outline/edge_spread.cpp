@@ -21,6 +21,9 @@ const double kMinWidth = 1e-3;
 // The table reaches this many deviations past the pixel's reach; Phi(-7) is below 1.3e-12, a
 // thousandth of a millionth of a grey level at full contrast.
 const double kTailDeviations = 7.0;
+// A table is built anew only when the pixel's wider width along the normal or the blur's deviation
+// have changed by this much (pixels) since it was built.
+const double kReuseTolerance = 1e-7;
 // Grid points per deviation of the blur, but never closer than kFinestStep: without blur the share
 // is piecewise quadratic and its kinks are rounded only over one step.
 const double kNodesPerDeviation = 6.0;
@@ -130,6 +133,13 @@ void EdgeSpreadTable::Build(double nx, double ny, double variance) {
     double a = 0.0, b = 0.0;
     Widths(nx, ny, &a, &b);
     const double s = std::sqrt(std::max(variance, 0.0));
+    // A table for nearly the same widths and blur serves as it is: the share changes with either by
+    // at most about the change itself.
+    if (!nodes_.empty() && std::fabs(a - builtWidth_) < kReuseTolerance &&
+        std::fabs(s - builtDeviation_) < kReuseTolerance)
+        return;
+    builtWidth_ = a;
+    builtDeviation_ = s;
     reach_ = 0.5 * (a + b) + kTailDeviations * s;
     const int half = static_cast<int>(std::ceil(reach_ / std::max(s / kNodesPerDeviation, kFinestStep)));
     step_ = reach_ / half;

@@ -31,7 +31,8 @@ double NormalQuantile(double p);
 // for every pixel of a band without evaluating error functions.
 class EdgeSpreadTable {
   public:
-    // Tabulates the side of unit normal (nx, ny) under blur of the given variance.
+    // Tabulates the side of unit normal (nx, ny) under blur of the given variance (keeping the table
+    // when it was built for widths and a blur within 1e-7 pixels of these).
     void Build(double nx, double ny, double variance);
 
     // Beyond +/- Reach() the share is 0 or 1 to within 2e-12 and is taken as such.
@@ -76,7 +77,8 @@ class EdgeSpreadTable {
         return &nodes_[static_cast<size_t>(kFields * i)];
     }
     double reach_ = 0.0, step_ = 1.0, inverseStep_ = 1.0;
-    int last_ = 1;  // index of the last grid point
+    double builtWidth_ = -1.0, builtDeviation_ = -1.0;  // what the table was built for
+    int last_ = 1;                                      // index of the last grid point
     std::vector<double> nodes_;
 };
 

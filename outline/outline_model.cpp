@@ -41,6 +41,8 @@ bool OutlineModel::Prepare() {
         s.c = -(s.nx * a.x + s.ny * a.y);
         s.table.Build(s.nx, s.ny, Variance());
     }
+    inverseScale_ = 1.0 / scale;
+    for (int i = 0; i < 3; ++i) contrast_[i] = unknowns[kModelObject + i] - unknowns[kModelBackground + i];
     for (int k = 0; k < 4; ++k) {
         const Side &a = sides_[(k + 3) % 4], &b = sides_[k];
         rho_[k] = std::clamp(a.nx * b.nx + a.ny * b.ny, -kMaxCorrelation, kMaxCorrelation);
@@ -50,12 +52,23 @@ bool OutlineModel::Prepare() {
 }
 
 double OutlineModel::Evaluate(double x, double y, double *share, PixelDerivatives *derivatives) const {
-    double distance[4], outside[4], slope[4], curvature[4];
+    double distance[4];
+    bool anyNear = false;
+    for (int i = 0; i < 4; ++i) {
+        const Side &s = sides_[i];
+        distance[i] = s.nx * x + s.ny * y + s.c;
+        // Beyond the reach outside one side the pixel's blurred footprint misses the object: P is 0.
+        if (distance[i] <= -s.table.Reach()) return Pure(x, y, 0.0, share, derivatives);
+        anyNear = anyNear || distance[i] < s.table.Reach();
+    }
+    // Beyond every side's reach inside, the footprint lies in the object: P is 1.
+    if (!anyNear) return Pure(x, y, 1.0, share, derivatives);
+
+    double outside[4], slope[4], curvature[4];
     bool near[4];
     double p = 1.0;
     for (int i = 0; i < 4; ++i) {
         const Side &s = sides_[i];
-        distance[i] = s.nx * x + s.ny * y + s.c;
         near[i] = distance[i] < s.table.Reach();
         outside[i] = slope[i] = curvature[i] = 0.0;
         if (!near[i]) continue;
@@ -79,11 +92,11 @@ double OutlineModel::Evaluate(double x, double y, double *share, PixelDerivative
             along[b] -= NormalTail((za - rho_[k] * zb) / root_[k]);
         }
     }
-    const double *o = &unknowns[kModelObject], *g = &unknowns[kModelBackground];
-    const double u = (x - centreX) / scale, v = (y - centreY) / scale;
+    const double *g = &unknowns[kModelBackground];
+    const double u = (x - centreX) * inverseScale_, v = (y - centreY) * inverseScale_;
     const double background = g[0] + g[1] * u + g[2] * v;
-    const double contrast = (o[0] - g[0]) + (o[1] - g[1]) * u + (o[2] - g[2]) * v;
-    const double cgx = (o[1] - g[1]) / scale, cgy = (o[2] - g[2]) / scale;
+    const double contrast = contrast_[0] + contrast_[1] * u + contrast_[2] * v;
+    const double cgx = contrast_[1] * inverseScale_, cgy = contrast_[2] * inverseScale_;
     double px = 0.0, py = 0.0;  // the gradient of P
     for (int i = 0; i < 4; ++i) {
         px += along[i] * slope[i] * sides_[i].nx;
@@ -117,12 +130,32 @@ double OutlineModel::Evaluate(double x, double y, double *share, PixelDerivative
     derivatives->sides = sides;
     terms[kModelBlur] = contrast * blur + light;
     terms[kModelObject] = p;
-    terms[kModelObject + 1] = u * p + variance * px / scale;
-    terms[kModelObject + 2] = v * p + variance * py / scale;
+    terms[kModelObject + 1] = u * p + variance * px * inverseScale_;
+    terms[kModelObject + 2] = v * p + variance * py * inverseScale_;
     terms[kModelBackground] = 1.0 - p;
-    terms[kModelBackground + 1] = u * (1.0 - p) - variance * px / scale;
-    terms[kModelBackground + 2] = v * (1.0 - p) - variance * py / scale;
+    terms[kModelBackground + 1] = u * (1.0 - p) - variance * px * inverseScale_;
+    terms[kModelBackground + 2] = v * (1.0 - p) - variance * py * inverseScale_;
     return background + contrast * p + variance * light;
+}
+
+double OutlineModel::Pure(double x, double y, double p, double *share, PixelDerivatives *derivatives) const {
+    const double *g = &unknowns[kModelBackground];
+    const double u = (x - centreX) * inverseScale_, v = (y - centreY) * inverseScale_;
+    const double background = g[0] + g[1] * u + g[2] * v;
+    const double contrast = contrast_[0] + contrast_[1] * u + contrast_[2] * v;
+    *share = p;
+    if (derivatives != nullptr) {
+        double *terms = derivatives->terms;
+        derivatives->sides = 0;
+        std::fill(terms, terms + kModelObject, 0.0);
+        terms[kModelObject] = p;
+        terms[kModelObject + 1] = u * p;
+        terms[kModelObject + 2] = v * p;
+        terms[kModelBackground] = 1.0 - p;
+        terms[kModelBackground + 1] = u * (1.0 - p);
+        terms[kModelBackground + 2] = v * (1.0 - p);
+    }
+    return background + contrast * p;
 }
 
 void OutlineModel::CornerDerivatives(const PixelDerivatives &d, double *row) const {

@@ -40,9 +40,9 @@ class OutlineModel {
     // The inward unit normal of side i (corner i to corner i + 1).
     PointXY Normal(int i) const { return {sides_[i].nx, sides_[i].ny}; }
 
-    // Derives the sides' lines, their tables of the blurred share and the corners' correlations from
-    // the unknowns; to be called after they change. False for a side of no length or corners that
-    // enclose no area.
+    // Derives the sides' lines, their tables of the blurred share, the corners' correlations and the
+    // planes' contrast from the unknowns (and the frame); to be called after any of them change. False for a
+    // side of no length or corners that enclose no area.
     bool Prepare();
 
     // The model's grey level at the pixel centred on (x, y), with the pixel's blurred share of the
@@ -53,6 +53,9 @@ class OutlineModel {
     void CornerDerivatives(const PixelDerivatives &d, double *row) const;
 
   private:
+    // The model at a pixel whose blurred footprint lies wholly outside (p = 0) or inside (p = 1).
+    double Pure(double x, double y, double p, double *share, PixelDerivatives *derivatives) const;
+
     struct Side {
         double ax, ay, ex, ey;  // start corner and the vector to the end corner
         double inverseSquare;   // 1 / |e|^2
@@ -61,6 +64,8 @@ class OutlineModel {
     };
     std::array<Side, 4> sides_;
     std::array<double, 4> rho_{}, root_{};  // corner k joins side k - 1 and side k
+    double inverseScale_ = 1.0;
+    std::array<double, 3> contrast_{};  // the object plane less the background plane
 };
 
 #endif  // POLYREG_OUTLINE_OUTLINE_MODEL_H

@@ -37,16 +37,24 @@ const double kBandMarginPx = 3.0;
 const double kHuberTuning = 2.0;
 const double kTukeyTuning = 6.0;
 const double kLeastWeightingNoise = 1.0;
+const double kLeastCutOffShare = 0.1;
 const double kMadToDeviation = 1.482602218505602;
 // The noise scale never falls below the rounding of 8-bit grey levels. It is read from pixels whose
 // share lies within kPlainShare of 0 or 1, when each side of the outline has kMinPlainPixels of them.
-// The surroundings count as plain when, on both sides, those pixels' residuals deviate by at most
-// kPlainRatio times what their neighbours' differences show (white noise deviates as much), or by
-// less than kHarmlessMisfit grey levels.
+// The surroundings count as plain when, on both sides, those pixels' residuals deviate by no more
+// than their neighbours' differences show (white noise deviates as much) but for a misfit below
+// kPlainMisfitShare of the contrast (or below the noise, which the estimate of the misfit cannot
+// tell from nothing).
 const double kMinNoise = 0.25;
 const double kPlainShare = 1e-6;
-const double kPlainRatio = 1.3;
-const double kHarmlessMisfit = 0.5;
+const double kPlainMisfitShare = 0.01;
+// At the start, with the blur still a guess, the levels leave misfits of a few per cent of the contrast
+// of their own; only a misfit of this share marks the surroundings as textured there.
+const double kStartMisfitShare = 0.05;
+// Surroundings that are not plain are left to the edge points' local model only up to this blur
+// (pixels), the range its profiles measure; beyond it the planes describe even a textured surface
+// better than profiles too short for the blur.
+const double kEdgePointBlurPx = 1.0;
 // Residuals beyond this many median deviations are left out of a robust deviation.
 const double kTrimDeviations = 5.0;
 const size_t kMinPlainPixels = 50;
@@ -62,6 +70,9 @@ const double kCoarseSettledBlur = 0.01;
 // blur's deviation by less than this (pixels).
 const double kSettledPx = 1e-4;
 const double kSettledBlurPx = 1e-4;
+// A second-stage step below this (pixels, and share of the blur) is taken without a pass to judge it.
+const double kFinalStepPx = 0.01;
+const double kFinalStepShare = 0.01;
 // Levenberg-Marquardt: the first damping, its factor on a failed or successful step, its least, and
 // the damping at which a stage counts as stuck; steps per stage.
 const double kFirstDamping = 1e-3;
@@ -69,8 +80,8 @@ const double kDampingFactor = 10.0;
 const double kLeastDamping = 1e-7;
 const double kMostDamping = 1e6;
 const int kMaxSteps = 40;
-// A fit whose corners end further than this from the start has found something else.
-const double kMaxDriftPx = 4.0;
+// Steps of the first stage that judge the blur round surroundings that are not plain.
+const int kProbeSteps = 6;
 // The band is gathered again round the current corners when one has moved this far since, or when
 // the blur asks for a band this much wider or narrower.
 const double kRebandPx = 0.5;
@@ -257,6 +268,17 @@ void RunPass(const OutlineModel &m, const std::vector<BandPixel> &band, const We
     EndsToCorners(m, normal, gradient, &pass->normal, &pass->gradient);
 }
 
+// Each pixel's residual and share at the model's unknowns, nothing else.
+void ResidualsOnly(const OutlineModel &m, const std::vector<BandPixel> &band, Pass *pass) {
+    pass->residual.resize(band.size());
+    pass->share.resize(band.size());
+    for (size_t i = 0; i < band.size(); ++i) {
+        double p = 0.0;
+        pass->residual[i] = static_cast<float>(band[i].level - m.Evaluate(band[i].x, band[i].y, &p, nullptr));
+        pass->share[i] = static_cast<float>(p);
+    }
+}
+
 // The pass's robust loss again at another cut-off, from its residuals.
 double LossAt(const Pass &pass, const Weighting &weighting) {
     double loss = 0.0;
@@ -332,9 +354,24 @@ Plainness MeasurePlainness(const std::vector<BandPixel> &band, const Pass &pass)
             TrimmedDeviation(&h[1])};
 }
 
-bool Plain(const Plainness &q) {
-    return (q.inside <= kPlainRatio * q.insideHf || q.inside < kHarmlessMisfit) &&
-           (q.outside <= kPlainRatio * q.outsideHf || q.outside < kHarmlessMisfit);
+// Tukey's biweight for the second stage: cut off at kTukeyTuning noise deviations, but no nearer
+// than kLeastCutOffShare of the contrast, since the model's own small departures from a real picture
+// (a blur not quite Gaussian) grow with the contrast and would otherwise throw out the very pixels
+// that place the edge, unevenly along it; print and texture depart by far more.
+Weighting TukeyFor(const OutlineModel &m, double noise) {
+    const double contrast = std::fabs(m.unknowns[kObject] - m.unknowns[kModelBackground]);
+    return Weighting(Weighting::kTukey,
+                     std::max(kTukeyTuning * Floored(noise), kLeastCutOffShare * contrast));
+}
+
+// Whether the planes describe the surroundings: on neither side do the far pixels' residuals hold,
+// beyond white noise, a misfit of misfitShare of the contrast and of a noise deviation.
+bool Plain(const Plainness &q, double contrast, double noise, double misfitShare = kPlainMisfitShare) {
+    const double limit = std::max(misfitShare * std::fabs(contrast), noise);
+    auto misfit = [](double all, double white) {
+        return std::sqrt(std::max(all * all - white * white, 0.0));
+    };
+    return misfit(q.inside, q.insideHf) < limit && misfit(q.outside, q.outsideHf) < limit;
 }
 
 double BandReach(double variance) {
@@ -423,23 +460,31 @@ struct Band {
 // first) from *pass (the pass at the
 // unknowns), until the undamped step from the current unknowns would move no corner by more than
 // settledPx and the blur's deviation by no more than settledBlur pixels plus settledShare of itself
-// (kMeasured, *pass then the pass at the unknowns).
+// (kMeasured, *pass then the pass at the unknowns). With acceptSmallStep an undamped step below
+// kFinalStepPx (and kFinalStepShare of the blur) is taken at once and ends the stage, *pass then the
+// pass just before it.
 // With frozen null each pass weighs the pixels by Huber's weights of their residuals and the noise
 // scale follows the residuals after every step; otherwise the weights are (*frozen)[n] throughout.
 // The band follows the corners and the blur (and frozen weights are then taken anew). kFailed or
 // kNoMemory when a step cannot be solved, kFailed when the band runs out of pixels or the steps do
-// not settle.
+// not settle within maxSteps.
 PixelFitOutcome RunStage(const cv::Mat &levels, bool first, double settledPx, double settledBlur,
-                         double settledShare, std::vector<float> *frozen, Band *band, OutlineModel *m,
-                         double *noise, Pass *pass) {
+                         double settledShare, bool acceptSmallStep, int maxSteps, std::vector<float> *frozen,
+                         Band *band, OutlineModel *m, double *noise, Pass *pass) {
     Weighting weighting(Weighting::kHuber, kHuberTuning * Floored(*noise));
     Pass trial;
     double damping = kFirstDamping;
-    for (int step = 0; step < kMaxSteps; ++step) {
+    for (int step = 0; step < maxSteps; ++step) {
         Vector delta{};
         int status = SolveStep(*pass, 0.0, &delta);
         if (status != FITLIB_OK) return Failure(status);
         if (Settled(*m, delta, settledPx, settledBlur, settledShare)) return PixelFitOutcome::kMeasured;
+        // A last step this small is Newton's from next to the answer: taken without a pass to judge it.
+        if (acceptSmallStep && Settled(*m, delta, kFinalStepPx, kSettledBlurPx, kFinalStepShare)) {
+            for (int i = 0; i < kUnknowns; ++i) m->unknowns[i] += delta[i];
+            m->unknowns[kBlur] = std::max(m->unknowns[kBlur], 0.0);
+            return m->Prepare() ? PixelFitOutcome::kMeasured : PixelFitOutcome::kFailed;
+        }
         if (damping > 0.0 && (status = SolveStep(*pass, damping, &delta)) != FITLIB_OK)
             return Failure(status);
         OutlineModel next = *m;
@@ -467,7 +512,7 @@ PixelFitOutcome RunStage(const cv::Mat &levels, bool first, double settledPx, do
         if (band->Stale(*m)) {
             if (!band->Gather(levels, *m)) return PixelFitOutcome::kFailed;
             if (frozen != nullptr) {
-                const Weighting tukey(Weighting::kTukey, kTukeyTuning * Floored(*noise));
+                const Weighting tukey = TukeyFor(*m, *noise);
                 RunPass(*m, band->Pixels(first), tukey, nullptr, pass);
                 Freeze(*pass, tukey, frozen);
             }
@@ -496,29 +541,50 @@ PixelFitOutcome FitOutlineToPixels(const cv::Mat &levels, const Quad &start, dou
     if (!band.Gather(levels, m) || !m.Prepare()) return PixelFitOutcome::kFailed;
     int status = FitLevels(&m, band.coarse);
     if (status != FITLIB_OK) return Failure(status);
-    // The start's residuals are wide; the first stage narrows the scale as the fit closes in.
+    m.Prepare();
+    // The start's residuals are wide near the edge; far from it they already show the noise, and
+    // whether the surroundings are plain.
     Pass pass;
-    RunPass(m, band.coarse, Weighting(Weighting::kHuber, INFINITY), nullptr, &pass);
+    ResidualsOnly(m, band.coarse, &pass);
     double noise = NoiseScale(pass);
+    const bool plainAtStart =
+        Plain(MeasurePlainness(band.coarse, pass), m.unknowns[kObject] - m.unknowns[kModelBackground], noise,
+              kStartMisfitShare);
     RunPass(m, band.coarse, Weighting(Weighting::kHuber, kHuberTuning * Floored(noise)), nullptr, &pass);
-    PixelFitOutcome outcome = RunStage(levels, true, kCoarseSettledPx, kSettledBlurPx, kCoarseSettledBlur,
-                                       nullptr, &band, &m, &noise, &pass);
+    // Round surroundings that are not plain a few steps tell whether the blur is small enough to leave
+    // them to the edge points; the first stage then goes on only where it is not.
+    PixelFitOutcome outcome =
+        RunStage(levels, true, kCoarseSettledPx, kSettledBlurPx, kCoarseSettledBlur, false,
+                 plainAtStart ? kMaxSteps : kProbeSteps, nullptr, &band, &m, &noise, &pass);
+    if (outcome == PixelFitOutcome::kNoMemory) return outcome;
+    if (!plainAtStart && std::sqrt(m.Variance()) <= kEdgePointBlurPx) return PixelFitOutcome::kNotPlain;
+    if (outcome == PixelFitOutcome::kFailed && !plainAtStart)
+        outcome = RunStage(levels, true, kCoarseSettledPx, kSettledBlurPx, kCoarseSettledBlur, false,
+                           kMaxSteps, nullptr, &band, &m, &noise, &pass);
     if (outcome != PixelFitOutcome::kMeasured) return outcome;
     // The second stage on every pixel, with the weights of the first stage's end held, so that its
     // steps solve one weighted least-squares problem and settle fast.
-    const Weighting tukey(Weighting::kTukey, kTukeyTuning * Floored(noise));
+    const Weighting tukey = TukeyFor(m, noise);
     RunPass(m, band.pixels, tukey, nullptr, &pass);
     std::vector<float> weights;
     Freeze(pass, tukey, &weights);
-    if (!Plain(MeasurePlainness(band.pixels, pass))) return PixelFitOutcome::kNotPlain;
+    if (std::sqrt(m.Variance()) <= kEdgePointBlurPx) {
+        Pass share;
+        ResidualsOnly(m, band.coarse, &share);
+        if (!Plain(MeasurePlainness(band.coarse, share), m.unknowns[kObject] - m.unknowns[kModelBackground],
+                   noise))
+            return PixelFitOutcome::kNotPlain;
+    }
     pass.loss = 0.0;
     for (size_t n = 0; n < weights.size(); ++n) pass.loss += weights[n] * pass.residual[n] * pass.residual[n];
-    outcome = RunStage(levels, false, kSettledPx, kSettledBlurPx, 0.0, &weights, &band, &m, &noise, &pass);
+    outcome = RunStage(levels, false, kSettledPx, kSettledBlurPx, 0.0, true, kMaxSteps, &weights, &band, &m,
+                       &noise, &pass);
     if (outcome != PixelFitOutcome::kMeasured) return outcome;
     // The noise the covariance is scaled by, from every pixel at the final unknowns.
     noise = NoiseScale(pass);
+    // A corner that ends further from the start than the band reaches has found something else.
     for (int k = 0; k < 4; ++k)
-        if (!(Distance(m.Corner(k), start[k]) <= kMaxDriftPx)) return PixelFitOutcome::kFailed;
+        if (!(Distance(m.Corner(k), start[k]) <= band.reach)) return PixelFitOutcome::kFailed;
 
     // The covariance: the inverse of the final pass's J^T W J times the noise variance.
     Matrix inverse{};

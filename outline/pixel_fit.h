@@ -28,9 +28,10 @@ struct PixelFit {
 // How a fit to the pixels ended.
 enum class PixelFitOutcome {
     kMeasured,  // the fit holds the measurement
-    kNotPlain,  // far from the edge the residuals hold more than noise (texture, uneven light): the
-                // planes do not describe the surroundings, and the model would be biased by them
-    kFailed,    // too few pixels, singular equations, or corners that do not settle near the start
+    kNotPlain,  // far from the edge the residuals hold more than noise (texture, uneven light) while
+                // the blur is small: the planes do not describe the surroundings, and edge points
+                // with their local levels are the better measure
+    kFailed,    // too few pixels, singular equations, or corners that do not settle within the band
     kNoMemory,  // a solver could not allocate its work space
 };
 
