@@ -54,15 +54,17 @@ double Integrate(double h, double k, double angle) {
 // Correlations up to these bounds are integrated with 6, 12, 24 and 48 points.
 const double kFewPoints = 0.3, kSomePoints = 0.75, kManyPoints = 0.925;
 // Below this correlation (corners within about 3 degrees of a right angle) the tetrachoric series,
-// four terms of it, is exact to far below 1e-8 and needs a single exponential.
+// five terms of it, is exact to far below 1e-10 and needs a single exponential.
 const double kSeriesCorrelation = 0.05;
 const double kInvTwoPi = 0.15915494309189535;
 
 // sum over n >= 1 of rho^n / n! He_{n-1}(h) He_{n-1}(k) phi(h) phi(k), He the Hermite polynomials.
 double TetrachoricSeries(double h, double k, double rho) {
     const double h2 = h * h, k2 = k * k;
-    const double terms = 1.0 + rho * (h * k / 2.0 + rho * ((h2 - 1.0) * (k2 - 1.0) / 6.0 +
-                                                           rho * h * (h2 - 3.0) * k * (k2 - 3.0) / 24.0));
+    const double he2 = (h2 - 1.0) * (k2 - 1.0), he3 = h * (h2 - 3.0) * k * (k2 - 3.0);
+    const double he4 = (h2 * h2 - 6.0 * h2 + 3.0) * (k2 * k2 - 6.0 * k2 + 3.0);
+    const double terms =
+        1.0 + rho * (h * k / 2.0 + rho * (he2 / 6.0 + rho * (he3 / 24.0 + rho * he4 / 120.0)));
     return rho * kInvTwoPi * std::exp(-0.5 * (h2 + k2)) * terms;
 }
 

@@ -38,33 +38,39 @@ double Phi(double z) {
 // H(t) = (t^2 + s^2)/2 Phi(t/s) + s t/2 phi(t/s) with H' = G. Without blur they are the step, the
 // ramp max(t, 0) and the parabola max(t, 0)^2 / 2.
 struct Antiderivatives {
-    double phi, g, h;
+    double density, phi, g, h;
 };
 
 Antiderivatives AntiderivativesAt(double t, double s) {
     if (s < kTinyDeviation) {
         const double r = std::max(t, 0.0);
-        return {t > 0.0 ? 1.0 : (t < 0.0 ? 0.0 : 0.5), r, 0.5 * r * r};
+        return {0.0, t > 0.0 ? 1.0 : (t < 0.0 ? 0.0 : 0.5), r, 0.5 * r * r};
     }
     const double z = t / s, cdf = Phi(z), pdf = kInvSqrt2Pi * std::exp(-0.5 * z * z);
-    return {cdf, t * cdf + s * pdf, 0.5 * (t * t + s * s) * cdf + 0.5 * s * t * pdf};
+    return {pdf / s, cdf, t * cdf + s * pdf, 0.5 * (t * t + s * s) * cdf + 0.5 * s * t * pdf};
 }
+
+// The share and its first three derivatives in the distance.
+struct Spread {
+    double cover, slope, curvature, third;
+};
 
 // The share on the outer side of the side (distance at most 0), where every term is small and the
 // differences keep their precision.
-EdgeSpread OuterSpread(double distance, double a, double b, double s) {
+Spread OuterSpread(double distance, double a, double b, double s) {
     const double half = 0.5 * a, slant = 0.5 * b;
     const double offsets[4] = {half + slant, half - slant, -half + slant, -half - slant};
     const double signs[4] = {1.0, -1.0, -1.0, 1.0};
-    EdgeSpread e{0.0, 0.0, 0.0};
+    Spread e{0.0, 0.0, 0.0, 0.0};
     for (int i = 0; i < 4; ++i) {
         const Antiderivatives t = AntiderivativesAt(distance + offsets[i], s);
         e.cover += signs[i] * t.h;
         e.slope += signs[i] * t.g;
         e.curvature += signs[i] * t.phi;
+        e.third += signs[i] * t.density;
     }
     const double area = a * b;
-    return {e.cover / area, e.slope / area, e.curvature / area};
+    return {e.cover / area, e.slope / area, e.curvature / area, e.third / area};
 }
 
 // The pixel's two widths along the normal, the wider first, the narrower held at kMinWidth.
@@ -80,8 +86,11 @@ EdgeSpread EdgeSpreadAt(double distance, double nx, double ny, double variance) 
     Widths(nx, ny, &a, &b);
     const double s = std::sqrt(std::max(variance, 0.0));
     // The offset's distribution is symmetric: the inner side mirrors the outer one.
-    if (distance <= 0.0) return OuterSpread(distance, a, b, s);
-    const EdgeSpread mirror = OuterSpread(-distance, a, b, s);
+    if (distance <= 0.0) {
+        const Spread e = OuterSpread(distance, a, b, s);
+        return {e.cover, e.slope, e.curvature};
+    }
+    const Spread mirror = OuterSpread(-distance, a, b, s);
     return {1.0 - mirror.cover, mirror.slope, -mirror.curvature};
 }
 
@@ -148,7 +157,7 @@ void EdgeSpreadTable::Build(double nx, double ny, double variance) {
     nodes_.assign(static_cast<size_t>(kFields * (2 * half + 1)), 0.0);
     // Grid point j lies at -reach + j step; the outer half is computed, the inner half mirrors it.
     for (int j = 0; j <= half; ++j) {
-        const EdgeSpread e = OuterSpread(-reach_ + j * step_, a, b, s);
+        const Spread e = OuterSpread(-reach_ + j * step_, a, b, s);
         // The score only shapes the corners' dependence term, which a relative error of 1e-9 leaves
         // as it is: the rational guess serves, without the quantile's polish.
         double score = -kScoreLimit, scoreSlope = 0.0;
@@ -159,22 +168,17 @@ void EdgeSpreadTable::Build(double nx, double ny, double variance) {
         }
         double *outer = &nodes_[static_cast<size_t>(kFields * j)];
         double *inner = &nodes_[static_cast<size_t>(kFields * (2 * half - j))];
-        outer[0] = e.cover;
-        outer[1] = e.slope;
-        outer[2] = e.curvature;
-        outer[3] = score;
-        outer[4] = scoreSlope;
+        const double values[kFields] = {e.cover, e.slope, e.curvature, e.third, score, scoreSlope};
+        std::copy(values, values + kFields, outer);
         if (j == half) {
             // The middle point is its own mirror: the share is exactly one half there.
             outer[0] = 0.5;
             outer[2] = 0.0;
-            outer[3] = 0.0;
+            outer[4] = 0.0;
             continue;
         }
-        inner[0] = 1.0 - e.cover;
-        inner[1] = e.slope;
-        inner[2] = -e.curvature;
-        inner[3] = -score;
-        inner[4] = scoreSlope;
+        // The mirror: the share's odd derivatives stay, the even ones and the score change sign.
+        const double mirrored[kFields] = {1.0 - e.cover, e.slope, -e.curvature, e.third, -score, scoreSlope};
+        std::copy(mirrored, mirrored + kFields, inner);
     }
 }

@@ -27,8 +27,8 @@ EdgeSpread EdgeSpreadAt(double distance, double nx, double ny, double variance);
 double NormalQuantile(double p);
 
 // The share, its slopes and its normal score z = NormalQuantile(cover) of one side, tabulated on a
-// grid fine for the blur and interpolated by cubic Hermite polynomials, so that the fit reads them
-// for every pixel of a band without evaluating error functions.
+// grid fine for the blur with their own slopes and interpolated by cubic Hermite polynomials, so that the fit
+// reads them for every pixel of a band without evaluating error functions.
 class EdgeSpreadTable {
   public:
     // Tabulates the side of unit normal (nx, ny) under blur of the given variance (keeping the table
@@ -49,7 +49,8 @@ class EdgeSpreadTable {
         const double h00 = (1.0 + 2.0 * t) * r2, h10 = step_ * t * r2, h01 = t2 * (3.0 - 2.0 * t),
                      h11 = -step_ * t2 * r;
         return {h00 * lo[0] + h10 * lo[1] + h01 * hi[0] + h11 * hi[1],
-                h00 * lo[1] + h10 * lo[2] + h01 * hi[1] + h11 * hi[2], r * lo[2] + t * hi[2]};
+                h00 * lo[1] + h10 * lo[2] + h01 * hi[1] + h11 * hi[2],
+                h00 * lo[2] + h10 * lo[3] + h01 * hi[2] + h11 * hi[3]};
     }
     // The normal score NormalQuantile(cover) at the distance, held within +/- kScoreLimit.
     double ScoreAt(double distance) const {
@@ -58,16 +59,16 @@ class EdgeSpreadTable {
         double t = 0.0;
         const double *lo = Cell(distance, &t), *hi = lo + kFields;
         const double t2 = t * t, r = 1.0 - t, r2 = r * r;
-        return (1.0 + 2.0 * t) * r2 * lo[3] + step_ * t * r2 * lo[4] + t2 * (3.0 - 2.0 * t) * hi[3] -
-               step_ * t2 * r * hi[4];
+        return (1.0 + 2.0 * t) * r2 * lo[4] + step_ * t * r2 * lo[5] + t2 * (3.0 - 2.0 * t) * hi[4] -
+               step_ * t2 * r * hi[5];
     }
 
     // How far the normal score reaches in the tails; Phi(-kScoreLimit) is below 1e-19.
     static constexpr double kScoreLimit = 9.0;
 
   private:
-    // Values per grid point: cover, slope, curvature, score, score slope.
-    static constexpr int kFields = 5;
+    // Values per grid point: cover, slope, curvature, the curvature's slope, score, score slope.
+    static constexpr int kFields = 6;
     // The grid point at or below a distance inside the reach, and the distance's place t in [0, 1]
     // on the step beyond it.
     const double *Cell(double distance, double *t) const {

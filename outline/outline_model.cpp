@@ -14,6 +14,7 @@ namespace {
 
 // Shares below this count as none (a millionth of a millionth of the contrast).
 const double kNegligibleShare = 1e-12;
+const double kInvTwoPi = 0.15915494309189535;
 
 }  // namespace
 
@@ -36,6 +37,9 @@ bool OutlineModel::Prepare() {
         const double length = std::hypot(s.ex, s.ey);
         if (!(length > 0.0)) return false;
         s.inverseSquare = 1.0 / (length * length);
+        // Turning the direction by t turns the normal by t; moving the end by h along the normal turns
+        // the direction by sign h / |e| (the normal is sign times the direction turned left).
+        s.turn = sign / length;
         s.nx = -sign * s.ey / length;
         s.ny = sign * s.ex / length;
         s.c = -(s.nx * a.x + s.ny * a.y);
@@ -45,8 +49,11 @@ bool OutlineModel::Prepare() {
     for (int i = 0; i < 3; ++i) contrast_[i] = unknowns[kModelObject + i] - unknowns[kModelBackground + i];
     for (int k = 0; k < 4; ++k) {
         const Side &a = sides_[(k + 3) % 4], &b = sides_[k];
-        rho_[k] = std::clamp(a.nx * b.nx + a.ny * b.ny, -kMaxCorrelation, kMaxCorrelation);
+        const double rho = a.nx * b.nx + a.ny * b.ny;
+        rho_[k] = std::clamp(rho, -kMaxCorrelation, kMaxCorrelation);
         root_[k] = std::sqrt(1.0 - rho_[k] * rho_[k]);
+        // d rho / d turn of side a is cross(n_a, n_b), of side b its negative; nothing once held.
+        rhoTurn_[k] = rho == rho_[k] ? a.nx * b.ny - a.ny * b.nx : 0.0;
     }
     return true;
 }
@@ -80,16 +87,24 @@ double OutlineModel::Evaluate(double x, double y, double *share, PixelDerivative
     }
     // Each side's share of P's change with its distance: 1, less what the corners at its ends take
     // back where the pixel also lies outside the neighbouring side.
-    double along[4] = {1.0, 1.0, 1.0, 1.0};
+    // And each side's turn moves P through the corners' correlation by the bivariate density.
+    double along[4] = {1.0, 1.0, 1.0, 1.0}, turning[4] = {0.0, 0.0, 0.0, 0.0};
     for (int k = 0; k < 4; ++k) {
         const int a = (k + 3) % 4, b = k;
         // The share outside both is below the smaller share outside one; beyond this it is nothing.
         if (!near[a] || !near[b] || std::min(outside[a], outside[b]) < kNegligibleShare) continue;
         const double za = sides_[a].table.ScoreAt(distance[a]), zb = sides_[b].table.ScoreAt(distance[b]);
-        p += outside[a] * outside[b] + OrthantDependence(za, zb, rho_[k]);
+        const double rho = rho_[k], root = root_[k];
+        p += outside[a] * outside[b] + OrthantDependence(za, zb, rho);
+        // The gradient of P, which the light's term takes, needs these whether or not the
+        // derivatives are asked for.
+        along[a] -= NormalTail((zb - rho * za) / root);
+        along[b] -= NormalTail((za - rho * zb) / root);
         if (derivatives != nullptr) {
-            along[a] -= NormalTail((zb - rho_[k] * za) / root_[k]);
-            along[b] -= NormalTail((za - rho_[k] * zb) / root_[k]);
+            const double density =
+                kInvTwoPi / root * std::exp(-(za * za - 2.0 * rho * za * zb + zb * zb) / (2.0 * root * root));
+            turning[a] += density * rhoTurn_[k];
+            turning[b] -= density * rhoTurn_[k];
         }
     }
     const double *g = &unknowns[kModelBackground];
@@ -117,14 +132,15 @@ double OutlineModel::Evaluate(double x, double y, double *share, PixelDerivative
         const Side &s = sides_[i];
         // The share obeys the heat equation: its change with the variance is half its curvature.
         blur += along[i] * 0.5 * curvature[i];
-        const double k = contrast * along[i] * slope[i];
-        if (k == 0.0) continue;
+        const double k = contrast * along[i] * slope[i], turn = contrast * turning[i] * s.turn;
+        if (k == 0.0 && turn == 0.0) continue;
         // A move of the start by h along the inward normal moves the side's line at the pixel by
         // (1 - t) h, of the end by t h, t the pixel's place along the side from start to end; the
-        // distance falls by as much.
+        // distance falls by as much. It also turns the side, by -turn h for the start and turn h for
+        // the end.
         const double t = ((x - s.ax) * s.ex + (y - s.ay) * s.ey) * s.inverseSquare;
-        terms[2 * i] = -k * (1.0 - t);
-        terms[2 * i + 1] = -k * t;
+        terms[2 * i] = -k * (1.0 - t) - turn;
+        terms[2 * i + 1] = -k * t + turn;
         sides |= 1u << i;
     }
     derivatives->sides = sides;

@@ -59,11 +59,13 @@ class OutlineModel {
     struct Side {
         double ax, ay, ex, ey;  // start corner and the vector to the end corner
         double inverseSquare;   // 1 / |e|^2
+        double turn;            // the side's turn per unit move of its end along the normal: sign / |e|
         double nx, ny, c;       // inward unit normal: distance = nx x + ny y + c
         EdgeSpreadTable table;
     };
     std::array<Side, 4> sides_;
     std::array<double, 4> rho_{}, root_{};  // corner k joins side k - 1 and side k
+    std::array<double, 4> rhoTurn_{};  // the change of rho_[k] with side k - 1's turn (less with side k's)
     double inverseScale_ = 1.0;
     std::array<double, 3> contrast_{};  // the object plane less the background plane
 };

@@ -58,8 +58,10 @@ const double kEdgePointBlurPx = 1.0;
 // Residuals beyond this many median deviations are left out of a robust deviation.
 const double kTrimDeviations = 5.0;
 const size_t kMinPlainPixels = 50;
-// Fewer band pixels than this measure nothing.
+// Fewer band pixels than this measure nothing, nor an object that stands out of the background by
+// fewer noise deviations than kMinContrastNoise.
 const size_t kMinPixels = 200;
+const double kMinContrastNoise = 3.0;
 // The first stage reads one pixel in kCoarseShare of the band, chosen by a hash of its place so that
 // the choice runs in step with no side's direction, until a step moves no corner by
 // more than kCoarseSettledPx and the blur's deviation by less than kCoarseSettledBlur of itself.
@@ -364,6 +366,12 @@ Weighting TukeyFor(const OutlineModel &m, double noise) {
                      std::max(kTukeyTuning * Floored(noise), kLeastCutOffShare * contrast));
 }
 
+// Whether the object stands out of the background by at least kMinContrastNoise noise deviations
+// at the planes' centre; below that the picture shows no outline to fit.
+bool Contrasted(const OutlineModel &m, double noise) {
+    return std::fabs(m.unknowns[kObject] - m.unknowns[kModelBackground]) >= kMinContrastNoise * noise;
+}
+
 // Whether the planes describe the surroundings: on neither side do the far pixels' residuals hold,
 // beyond white noise, a misfit of misfitShare of the contrast and of a noise deviation.
 bool Plain(const Plainness &q, double contrast, double noise, double misfitShare = kPlainMisfitShare) {
@@ -547,6 +555,7 @@ PixelFitOutcome FitOutlineToPixels(const cv::Mat &levels, const Quad &start, dou
     Pass pass;
     ResidualsOnly(m, band.coarse, &pass);
     double noise = NoiseScale(pass);
+    if (!Contrasted(m, noise)) return PixelFitOutcome::kFailed;
     const bool plainAtStart =
         Plain(MeasurePlainness(band.coarse, pass), m.unknowns[kObject] - m.unknowns[kModelBackground], noise,
               kStartMisfitShare);
@@ -582,6 +591,7 @@ PixelFitOutcome FitOutlineToPixels(const cv::Mat &levels, const Quad &start, dou
     if (outcome != PixelFitOutcome::kMeasured) return outcome;
     // The noise the covariance is scaled by, from every pixel at the final unknowns.
     noise = NoiseScale(pass);
+    if (!Contrasted(m, noise)) return PixelFitOutcome::kFailed;
     // A corner that ends further from the start than the band reaches has found something else.
     for (int k = 0; k < 4; ++k)
         if (!(Distance(m.Corner(k), start[k]) <= band.reach)) return PixelFitOutcome::kFailed;
