@@ -346,7 +346,12 @@ int main(int argc, char **argv) {
             dir.string().c_str());
         return 0;
     }
-    if (!LoadPhotos(dir, &photos)) return 1;
+    try {
+        if (!LoadPhotos(dir, &photos)) return 1;
+    } catch (const nlohmann::json::exception &e) {
+        std::fprintf(stderr, "real_photo_bench: %s: %s\n", (dir / "corners.json").string().c_str(), e.what());
+        return 1;
+    }
     cv::setNumThreads(1);  // the program runs on one thread
 
     if (shortMode) {
