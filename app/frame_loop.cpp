@@ -4,7 +4,7 @@
 #include <opencv2/highgui.hpp>
 
 #include "app/edge_pipeline.h"
-#include "app/registration_commands.h"
+#include "app/measuring_session.h"
 #include "app/overlay.h"
 #include "app/registration_commands.h"
 #include "detect/detect.h"
@@ -55,8 +55,10 @@ PassEnd RunFramePass(FrameImages *images, int iKey, std::ostream &out, bool bFin
     return DispatchFrameKey(images, iKey, out, bFine);
 }
 
-int RunFrameLoop(FrameSource *source, const ProgramOptions &options, std::ostream &out) {
+int RunFrameLoop(FrameSource *source, const ProgramOptions &options, std::ostream &out, std::ostream &err,
+                 EventLog *log) {
     FrameImages images;
+    MeasuringSession session(options, log, out, err);
     size_t nextScripted = 0;  // the script is sorted by frame
     while (ReadFrame(source, images.tcImage)) {
         PrepareEdgeImages(&images);
@@ -67,7 +69,7 @@ int RunFrameLoop(FrameSource *source, const ProgramOptions &options, std::ostrea
         if (nextScripted < options.tvKeyList.size() && options.tvKeyList[nextScripted].iFrame == iFrame)
             iKey = options.tvKeyList[nextScripted].iKey;
 
-        const PassEnd end = DispatchFrameKey(&images, iKey, out, options.bFine);
+        const PassEnd end = session.Pass(&images, iKey, iFrame);
         if (end == PassEnd::kQuit) {
             if (!options.bHeadless) {
                 cv::destroyWindow(kCameraWindow);
@@ -78,5 +80,6 @@ int RunFrameLoop(FrameSource *source, const ProgramOptions &options, std::ostrea
         }
         if (end == PassEnd::kShow && !options.bHeadless) ShowWindows(images.tcImage, images.tcCannyImage);
     }
+    if (source->tcCapture.isOpened()) session.EndOfStream(source->iFramesRead);
     return 0;
 }

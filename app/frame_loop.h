@@ -8,6 +8,7 @@
 #include <opencv2/core.hpp>
 
 #include "app/command_line.h"
+#include "app/event_log.h"
 #include "app/frame_source.h"
 
 // Key codes, compared whole with what the key poll returns (so Q, M and T do nothing).
@@ -39,7 +40,8 @@ void PrepareEdgeImages(FrameImages *images);
 // run their command, and unless the pass ends there the overlays are drawn into tcImage. An empty
 // frame draws nothing: q still quits, m and t report a failed detection ("Cannot Regist Master" /
 // "Cannot Regist Target") and change nothing, and the pass ends kSkip.
-// With bFine, m and t locate the object by its sub-pixel outline in tcGrayImage (app/registration_commands.h).
+// With bFine, m and t locate the object by its sub-pixel outline in tcGrayImage
+// (app/registration_commands.h).
 PassEnd DispatchFrameKey(FrameImages *images, int iKey, std::ostream &out, bool bFine = false);
 
 // PrepareEdgeImages then DispatchFrameKey: one whole pass on the frame just read.
@@ -49,7 +51,9 @@ PassEnd RunFramePass(FrameImages *images, int iKey, std::ostream &out, bool bFin
 // (options.bHeadless false) every pass polls the keyboard for 1 ms, shows the windows, and q
 // destroys "CameraImage" then "CannyImage"; headless there is no window and no poll. A key of the
 // script options.tvKeyList replaces the poll's result at its frame (frames counted from 1). q also
-// releases the source.
-int RunFrameLoop(FrameSource *source, const ProgramOptions &options, std::ostream &out);
+// releases the source. The keys go through a MeasuringSession (app/measuring_session.h) with the
+// measuring switches of options, its notes on err and its events in log (when given and open).
+int RunFrameLoop(FrameSource *source, const ProgramOptions &options, std::ostream &out, std::ostream &err,
+                 EventLog *log = nullptr);
 
 #endif  // POLYREG_APP_FRAME_LOOP_H
