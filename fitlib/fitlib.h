@@ -574,9 +574,10 @@ FITLIB_API int    NearestPointOnEllipse2D(double cx, double cy, double sa, doubl
  * then hold unusable partial values; a non-finite entry ends so or with non-finite values). */
 FITLIB_API int    SvdDecompose(int rows, int cols, const double *a, double *u, double *w, double *vt);
 /* The minimum-norm least-squares solution x (cols) of a x = b (a rows x cols, b rows), dropping
- * singular values below rows x 2^-52 relative to the largest; a wide system is padded with zero rows,
- * an all-zero matrix gives x = 0. Returns FITLIB_OK, FITLIB_NO_MEMORY, or FITLIB_SVD_FAILED (also for
- * cols < 1 or rows < 0). */
+ * singular values below rows x 2^-52 relative to the largest; a wide system (rows < cols) is solved
+ * through the decomposition of a^T, in working memory proportional to rows x cols; an all-zero
+ * matrix and rows = 0 give x = 0. Returns FITLIB_OK, FITLIB_NO_MEMORY, or FITLIB_SVD_FAILED (also
+ * for cols < 1 or rows < 0). */
 FITLIB_API int    SolveLeastSquaresSVD(int rows, int cols, const double *a, const double *b, double *x);
 /* The proper rotation r (3 x 3, determinant +1) nearest to the 3 x 3 matrix a in the Frobenius norm:
  * U D Vt with D = diag(1, 1, 1/det(U Vt)). Returns FITLIB_OK, a status of SvdDecompose or
