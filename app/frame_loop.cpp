@@ -9,7 +9,7 @@
 #include <opencv2/highgui.hpp>
 
 #include "app/edge_pipeline.h"
-#include "app/fine_commands.h"
+#include "app/registration_commands.h"
 #include "app/overlay.h"
 #include "app/registration_commands.h"
 #include "detect/detect.h"

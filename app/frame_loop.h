@@ -40,7 +40,7 @@ void PrepareEdgeImages(FrameImages *images);
 // run their command, and unless the pass ends there the overlays are drawn into tcImage. An empty
 // frame draws nothing: q still quits, m and t report a failed detection ("Cannot Regist Master" /
 // "Cannot Regist Target") and change nothing, and the pass ends kSkip.
-// With bFine, m and t locate the object by its sub-pixel outline in tcGrayImage (app/fine_commands.h).
+// With bFine, m and t locate the object by its sub-pixel outline in tcGrayImage (app/registration_commands.h).
 PassEnd DispatchFrameKey(FrameImages *images, int iKey, std::ostream &out, bool bFine = false);
 
 // PrepareEdgeImages then DispatchFrameKey: one whole pass on the frame just read.

@@ -1,28 +1,20 @@
-// registration_commands.cpp - pixel collection, the base and target commands, and the match with its
-// report. The detections come from DetectPolygonLines; a polygon that cannot be the object in view
-// (IsPlausiblePolygon) counts as a failed detection, so no wrong report is ever printed for it.
+// registration_commands.cpp - pixel collection, the default mode's locator, the registration step
+// that both locators' results go through, and the match with its report. A polygon that cannot be
+// the object in view (IsPlausiblePolygon) counts as a failed detection, so no wrong report is ever
+// printed for it.
 #include "app/registration_commands.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "detect/detect.h"
 #include "fitlib/fitlib.h"
+#include "outline/outline.h"
 #include "register/register.h"
 
 namespace {
 
 constexpr double kPi = 3.141592653589793;
-
-// Collects the pixels and detects the polygon; returns 0 only for a plausible four-sided outline.
-int32_t DetectObject(const cv::Mat &tcBinaryImage) {
-    CollectEdgePixels(tcBinaryImage);
-    const int32_t iWidth = tcBinaryImage.cols;
-    const int32_t iHeight = tcBinaryImage.rows;
-    const int32_t status = DetectPolygonLines(iWidth, iHeight, tvPixelList, kPolygonSides);
-    if (status != DETECT_OK) return status;
-    if (!IsPlausiblePolygon(iWidth, iHeight, tvLineList)) return DETECT_FAILED;
-    return DETECT_OK;
-}
 
 }  // namespace
 
@@ -43,27 +35,86 @@ void CollectEdgePixels(const cv::Mat &tcBinaryImage) {
     }
 }
 
-int32_t RegisterBase(const cv::Mat &tcBinaryImage, std::ostream &out) {
-    const int32_t status = DetectObject(tcBinaryImage);
+int32_t LocateByHough(const cv::Mat &tcBinaryImage, LocatedPolygon *found) {
+    CollectEdgePixels(tcBinaryImage);
+    const int32_t iWidth = tcBinaryImage.cols;
+    const int32_t iHeight = tcBinaryImage.rows;
+    const int32_t status = DetectPolygonLines(iWidth, iHeight, tvPixelList, kPolygonSides);
+    if (status != DETECT_OK) return status;
+    if (!IsPlausiblePolygon(iWidth, iHeight, tvLineList)) return DETECT_FAILED;
+    found->tvSides = tvLineList;
+    found->tvEvidence.clear();
+    found->tvCornerCovariance.clear();
+    return DETECT_OK;
+}
+
+void WriteSideEvidence(const std::vector<SideEvidence> &evidence, std::ostream &out) {
+    for (size_t i = 0; i < evidence.size(); ++i) {
+        out << "Side " << i << " : Edge Points " << evidence[i].iPoints << ", Inliers "
+            << 100.0 * evidence[i].dInlierFraction << " %, RMS " << evidence[i].dRmsPx << " px" << std::endl;
+    }
+}
+
+int32_t StoreBase(int32_t status, const LocatedPolygon &found, std::ostream &out) {
     if (status != DETECT_OK) {
         out << "Cannot Regist Master" << std::endl;
         return status;
     }
-    tvBaseList = tvLineList;
+    tvBaseList = found.tvSides;
     out << "Registered Base Position" << std::endl;
+    WriteSideEvidence(found.tvEvidence, out);
     return status;
 }
 
-int32_t RegisterTarget(const cv::Mat &tcBinaryImage, std::ostream &out) {
-    const int32_t status = DetectObject(tcBinaryImage);
+int32_t StoreTarget(int32_t status, const LocatedPolygon &found, bool bMeasuring, std::ostream &out) {
     if (status != DETECT_OK) {
         out << "Cannot Regist Target" << std::endl;
         return status;
     }
-    tvTargetList = tvLineList;
+    tvTargetList = found.tvSides;
     out << "Registered Target Position" << std::endl;
-    if (!tvTargetList.empty() && !tvBaseList.empty()) MatchBaseToTarget(out);
+    WriteSideEvidence(found.tvEvidence, out);
+    if (tvTargetList.empty() || tvBaseList.empty()) return status;
+    if (!bMeasuring) {
+        MatchBaseToTarget(out);
+        return status;
+    }
+
+    // The target list then begins at the corner paired with the first base corner, so its marker
+    // and the report agree; a card turned by 3 degrees is never reported as turned by 183.
+    const int shift = ChooseSymmetricPairing(tvBaseList, tvTargetList);
+    std::rotate(tvTargetList.begin(), tvTargetList.begin() + shift, tvTargetList.end());
+    if (MatchBaseToTarget(out) != REGISTER_OK) return status;
+    std::vector<PointXY> target;
+    for (const LineListEntry &side : tvTargetList) target.push_back(side.tpStart);
+    const int32_t count = static_cast<int32_t>(std::min(target.size(), tvMatchPointList.size()));
+    out << "Similarity Residual(px) : " << SimilarityResidual(count, tvMatchPointList.data(), target.data())
+        << std::endl;
     return status;
+}
+
+int32_t RegisterBase(const cv::Mat &tcBinaryImage, std::ostream &out) {
+    LocatedPolygon found;
+    const int32_t status = LocateByHough(tcBinaryImage, &found);
+    return StoreBase(status, found, out);
+}
+
+int32_t RegisterTarget(const cv::Mat &tcBinaryImage, std::ostream &out) {
+    LocatedPolygon found;
+    const int32_t status = LocateByHough(tcBinaryImage, &found);
+    return StoreTarget(status, found, false, out);
+}
+
+int32_t RegisterBaseFine(const cv::Mat &tcGrayImage, std::ostream &out) {
+    LocatedPolygon found;
+    const int32_t status = LocateFineOutline(tcGrayImage, &found);
+    return StoreBase(status, found, out);
+}
+
+int32_t RegisterTargetFine(const cv::Mat &tcGrayImage, std::ostream &out) {
+    LocatedPolygon found;
+    const int32_t status = LocateFineOutline(tcGrayImage, &found);
+    return StoreTarget(status, found, true, out);
 }
 
 int32_t MatchBaseToTarget(std::ostream &out) {

@@ -1,12 +1,17 @@
 // registration_commands.h - the measuring keys: m registers the object's outline as the base, t
-// registers it as the target and matches the base onto it, with the console report.
+// registers it as the target and matches the base onto it, with the console report. Either locator
+// (the Hough detector of the default mode, the fine outline of --fine) hands back one
+// LocatedPolygon; one registration step stores it where the lists and the overlays expect it.
 #ifndef POLYREG_APP_REGISTRATION_COMMANDS_H
 #define POLYREG_APP_REGISTRATION_COMMANDS_H
 
 #include <cstdint>
 #include <ostream>
+#include <vector>
 
 #include <opencv2/core.hpp>
+
+#include "detect/detect.h"
 
 // Number of sides of the object looked for.
 constexpr int32_t kPolygonSides = 4;
@@ -19,16 +24,35 @@ double ReportDegrees(double dRadians);
 // x = column, y = row, row by row from the top, each row from the left.
 void CollectEdgePixels(const cv::Mat &tcBinaryImage);
 
-// Collects the pixels, detects the polygon and accepts it only when IsPlausiblePolygon does. On
-// success copies tvLineList into tvBaseList, writes "Registered Base Position" and returns 0; else
-// writes "Cannot Regist Master", leaves tvBaseList as it was and returns the detector's status
-// (DETECT_FAILED for a refused polygon). The frame is to be drawn and shown only on 0.
-int32_t RegisterBase(const cv::Mat &tcBinaryImage, std::ostream &out);
+// The default mode's locator: collects the pixels of tcBinaryImage, runs DetectPolygonLines (which
+// publishes tvLineList) and accepts the polygon only when IsPlausiblePolygon does. Returns DETECT_OK
+// with found->tvSides the detection and no evidence, else the detector's status (DETECT_FAILED for a
+// refused polygon) with *found untouched.
+int32_t LocateByHough(const cv::Mat &tcBinaryImage, LocatedPolygon *found);
 
-// As RegisterBase for the target ("Registered Target Position" / "Cannot Regist Target", into
-// tvTargetList); after a success, when a base exists, runs MatchBaseToTarget. Returns the detection
-// status, 0 whatever the match did.
+// The registration step for m. On DETECT_OK stores found's sides in tvBaseList, writes "Registered
+// Base Position" and the evidence lines (if found has any); else writes "Cannot Regist Master" and
+// changes no list. Returns status; the frame is to be drawn and shown only on DETECT_OK.
+int32_t StoreBase(int32_t status, const LocatedPolygon &found, std::ostream &out);
+
+// The registration step for t ("Registered Target Position" / "Cannot Regist Target", into
+// tvTargetList); after a success with a base registered, MatchBaseToTarget writes the report. With
+// bMeasuring (--fine) the target list is first turned to begin at the corner that
+// ChooseSymmetricPairing pairs with the first base corner, and a successful match is followed by
+// "Similarity Residual(px) : R". Returns status, DETECT_OK whatever the match did.
+int32_t StoreTarget(int32_t status, const LocatedPolygon &found, bool bMeasuring, std::ostream &out);
+
+// m and t of the default mode: LocateByHough on tcBinaryImage, then StoreBase / StoreTarget.
+int32_t RegisterBase(const cv::Mat &tcBinaryImage, std::ostream &out);
 int32_t RegisterTarget(const cv::Mat &tcBinaryImage, std::ostream &out);
+
+// m and t of --fine: LocateFineOutline on tcGrayImage (8-bit grey), then StoreBase / StoreTarget
+// measuring.
+int32_t RegisterBaseFine(const cv::Mat &tcGrayImage, std::ostream &out);
+int32_t RegisterTargetFine(const cv::Mat &tcGrayImage, std::ostream &out);
+
+// Writes one evidence line per side, "Side I : Edge Points N, Inliers P %, RMS R px".
+void WriteSideEvidence(const std::vector<SideEvidence> &evidence, std::ostream &out);
 
 // Estimates the similarity carrying the base corners onto the target corners about the first base
 // corner and writes the report ("Calculated Matching Data tpParam", X, Y, angle in degrees, scale);

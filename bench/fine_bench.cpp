@@ -1,5 +1,5 @@
 // fine_bench.cpp - the cost of m or t in the mode for real scenes (--fine: grey image and
-// DetectFineOutline) against the default mode's detection on the same frame (edge images, pixel
+// LocateFineOutline) against the default mode's detection on the same frame (edge images, pixel
 // collection and DetectPolygonLines), at 640 x 480 and 1920 x 1080, on a plain card and on a card
 // with print on wood grain. Repetitions are interleaved at random; at the end the medians are put
 // side by side as the ratio fine / default (goal: at most 2).
@@ -20,7 +20,7 @@
 
 #include "app/edge_pipeline.h"
 #include "bench/median_table.h"
-#include "app/fine_outline.h"
+#include "outline/outline.h"
 #include "app/registration_commands.h"
 #include "detect/detect.h"
 #include "tools/scene_geometry.h"
@@ -65,10 +65,10 @@ void DefaultDetection(benchmark::State &state, const Frame *frame) {
 // The fine mode's location as m and t run it, from the same colour frame.
 void FineLocation(benchmark::State &state, const Frame *frame) {
     cv::Mat grey;
-    FineOutline outline;
+    LocatedPolygon outline;
     for (auto _ : state) {
         cv::cvtColor(frame->colour, grey, cv::COLOR_BGR2GRAY);
-        benchmark::DoNotOptimize(DetectFineOutline(grey, &outline));
+        benchmark::DoNotOptimize(LocateFineOutline(grey, &outline));
     }
 }
 

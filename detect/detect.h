@@ -28,6 +28,24 @@ struct LineListEntry {
     PointXY tpEnd;     // corner where this side's line meets the next one
 };
 
+// How well one side of a located polygon is supported by the picture, for locators that measure
+// it (the fine outline); the Hough detector gives none.
+struct SideEvidence {
+    int32_t iPoints;         // edge points the side's line was fitted to
+    double dInlierFraction;  // share of them close to the fitted line
+    double dRmsPx;           // RMS distance of those inliers to the line, pixels
+};
+
+// What a locator hands back for one frame: the polygon's sides as DetectPolygonLines publishes them
+// (polygon order, longest side first, corner i = tvSides[i].tpStart) and, where the locator measures
+// them, the evidence of each side (index for index) and the covariance of the corners (row-major
+// 2n x 2n over x0, y0, x1, y1, ..., pixels squared). Empty vectors mean "not known".
+struct LocatedPolygon {
+    std::vector<LineListEntry> tvSides;
+    std::vector<SideEvidence> tvEvidence;
+    std::vector<double> tvCornerCovariance;
+};
+
 // A similarity of the plane taken with an origin o that travels beside it: it carries p to
 // (dX, dY) + dScale * R(dAngle) * (p - o).
 struct MatchParam {
@@ -55,6 +73,12 @@ enum : int32_t { DETECT_OK = 0, DETECT_FAILED = -100 };
 // iWidth and iHeight only size the distance range. Not reentrant: it writes tvLineList.
 int32_t DetectPolygonLines(int32_t iWidth, int32_t iHeight, const std::vector<PixelPoint> &pixels,
                            int32_t iLineNum);
+
+// Puts sides (each with its tpCoef set) in the order DetectPolygonLines publishes: sorted around
+// their centres (dAngle set), tpStart and tpEnd set to the crossings with the neighbouring sides'
+// lines, and the list turned to begin at the longest side. Returns false, with the sides in an
+// unspecified state, when two neighbouring lines have no usable crossing.
+bool ArrangePolygonSides(std::vector<LineListEntry> *sides);
 
 // Tells whether a detected four-sided polygon can be the object in view of an iWidth x iHeight
 // frame: every corner (tpStart) lies inside the frame enlarged by a quarter of its width and of its

@@ -22,15 +22,7 @@ int32_t DetectPolygonLines(int32_t iWidth, int32_t iHeight, const std::vector<Pi
     }
     hough = HoughResult{};
 
-    OrderSidesAroundCentre(&tvpLineListTmp);
-    if (!ComputeCorners(&tvpLineListTmp)) return DETECT_FAILED;
-    const size_t first = LongestSide(tvpLineListTmp);
-
-    std::vector<LineListEntry> published;
-    published.reserve(tvpLineListTmp.size());
-    for (size_t k = 0; k < tvpLineListTmp.size(); ++k) {
-        published.push_back(tvpLineListTmp[(first + k) % tvpLineListTmp.size()]);
-    }
-    tvLineList.swap(published);
+    if (!ArrangePolygonSides(&tvpLineListTmp)) return DETECT_FAILED;
+    tvLineList.swap(tvpLineListTmp);
     return DETECT_OK;
 }

@@ -53,3 +53,12 @@ size_t LongestSide(const std::vector<LineListEntry> &sides) {
     }
     return best;
 }
+
+bool ArrangePolygonSides(std::vector<LineListEntry> *sides) {
+    OrderSidesAroundCentre(sides);
+    if (!ComputeCorners(sides)) return false;
+    if (sides->empty()) return true;
+    const size_t first = LongestSide(*sides);
+    std::rotate(sides->begin(), sides->begin() + static_cast<std::ptrdiff_t>(first), sides->end());
+    return true;
+}

@@ -34,8 +34,14 @@ if [ "${1:-}" = "--on-virtual-display" ]; then
         sleep 0.1
     done
     sleep 0.5
+    # Both windows open at the same place and a virtual display has no window manager to stack
+    # them, so CannyImage is moved aside first; the capture waits until the server has done it.
+    if canny=$(xdotool search --name '^CannyImage$' 2>/dev/null | head -n 1) && [ -n "$canny" ]; then
+        xdotool windowmove --sync "$canny" 1000 0 || true
+    fi
     if id=$(xdotool search --name '^CameraImage$' 2>/dev/null | head -n 1) && [ -n "$id" ]; then
         xdotool windowraise "$id" || true
+        sleep 0.5
         import -window "$id" "$shot" || true
     fi
     wait "$pid"
@@ -47,6 +53,7 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$build" -j "$(nproc)" --target polyreg polyreg-scene
 
 mkdir -p "$demo"
+rm -f "$shot"  # a screenshot is only ever of this run
 "$build/tools/polyreg-scene" --output "$scene" --truth "$truth" --fps $fps --frames $frames \
     --card-width 300 --card-angle -6.2 --rotate 12.5 --translate 28,-16 --scale 1.1 \
     --clutter 12 --blur 0.8 --noise 1.5 --gradient 0.2 --seed 2026
@@ -61,7 +68,6 @@ elif [ -n "${DISPLAY:-}" ]; then
 else
     export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
     chmod 700 "$XDG_RUNTIME_DIR"
-    rm -f "$shot"
     xvfb-run -a -s "-screen 0 1920x1200x24" bash "$0" --on-virtual-display "$report" "${run[@]}"
     cat "$report"
     if [ -f "$shot" ]; then echo "Screenshot of CameraImage on the virtual display: $shot"; fi
