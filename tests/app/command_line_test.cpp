@@ -1,4 +1,4 @@
-// app_command_line_test.cpp - the argument scan (camera index, recording, key script, headless,
+// command_line_test.cpp - the argument scan (camera index, recording, key script, headless,
 // help) as tables on the scan routine, and the start-up lines and exit codes of the running
 // program, which finds no camera on a test machine.
 #include <gtest/gtest.h>

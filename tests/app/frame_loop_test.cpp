@@ -1,4 +1,4 @@
-// app_frame_loop_test.cpp - the frame loop on recordings made here, headless: the open line, the end
+// frame_loop_test.cpp - the frame loop on recordings made here, headless: the open line, the end
 // of the stream, scripted keys and those the stream ended before; one pass on its own (edge images,
 // quit, an empty frame); errors raised on a frame; the pixel collection; and the pacing rate of a
 // recording.

@@ -1,4 +1,4 @@
-// app_frame_source_test.cpp - what the program accepts as frames: the check and conversion of each
+// frame_source_test.cpp - what the program accepts as frames: the check and conversion of each
 // frame (depth, channels, size) on images made here and on real files of odd formats, a sequence
 // whose frame size changes, a file of a sequence that cannot be read, the image-sequence pattern,
 // and the one capture back-end each kind of path is opened with.
