@@ -12,6 +12,7 @@
 
 #include <opencv2/imgcodecs.hpp>
 
+#include "app/edge_pipeline.h"
 #include "app/frame_loop.h"
 #include "app/frame_source.h"
 #include "app/registration_commands.h"
@@ -135,9 +136,11 @@ TEST_F(FramePass, EdgeImagesAreCannyAndItsOtsuThreshold) {
     images.tcImage = apptest::DrawQuadFrame(Card());
     std::ostringstream out;
     ASSERT_EQ(RunFramePass(&images, kNoKey, out), PassEnd::kShow);
+    // The edge pipeline's steps written out, with its own thresholds: the one test of what the edge
+    // images are, where every other test takes them from ComputeEdgeImages.
     cv::Mat grey, canny;
     cv::cvtColor(apptest::DrawQuadFrame(Card()), grey, cv::COLOR_BGR2GRAY);
-    cv::Canny(grey, canny, 50, 255, 3, false);
+    cv::Canny(grey, canny, kCannyLowThreshold, kCannyHighThreshold, kCannyAperture, false);
     EXPECT_EQ(cv::norm(images.tcGrayImage, grey, cv::NORM_INF), 0.0);
     EXPECT_EQ(cv::norm(images.tcCannyImage, canny, cv::NORM_INF), 0.0);
     // The edge image holds only 0 and 255, so Otsu's threshold keeps every edge.
