@@ -29,7 +29,13 @@ import sys
 import sysconfig
 from collections import namedtuple
 
-import numpy as np
+try:
+    import numpy as np
+except ImportError as _numpy_missing:  # pragma: no cover - depends on the interpreter
+    raise ImportError(
+        "fitlib needs NumPy, which this Python (%s) does not have; Debian's python3-numpy serves "
+        "/usr/bin/python3" % sys.executable
+    ) from _numpy_missing
 
 __all__ = [
     "FitlibError", "LibraryNotFoundError", "METHOD_LEAST_SQUARES", "METHOD_ROBUST", "STATUS_MEANINGS",

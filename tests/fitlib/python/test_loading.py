@@ -106,3 +106,12 @@ def test_error_prints_as_the_status_and_meaning_when_uncaught(tmp_path):
                             universal_newlines=True)
     assert result.returncode != 0
     assert result.stderr.strip().splitlines()[-1] == "fitlib.FitlibError: -110 singular matrix"
+
+
+def test_an_interpreter_without_numpy_is_told_which_one_has_it(tmp_path):
+    # A numpy entry of None in sys.modules makes "import numpy" fail as if it were not installed.
+    code = "import sys; sys.modules['numpy'] = None; import fitlib"
+    result = run_isolated(tmp_path, None, code)
+    assert result.returncode != 0
+    assert "fitlib needs NumPy" in result.stderr
+    assert "/usr/bin/python3" in result.stderr
