@@ -306,7 +306,7 @@ std::string UsageText() {
            "  --log PATH     write every registration, report and live reading as one JSON object\n"
            "                 per line to PATH (- for standard output, beside the console lines)\n"
            "  --live         once a base is registered, measure every later frame against it: the\n"
-           "                 reading is shown in CameraImage and written to the log\n"
+           "                 reading is shown over the frame and written to the log\n"
            "  --base IMAGE --target IMAGE\n"
            "                 measure two pictures, as m on the first and t on the second, and exit\n"
            "                 (0, or 3 when an outline is not found)\n"
