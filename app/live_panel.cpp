@@ -16,6 +16,8 @@ constexpr int kFontThickness = 1;
 constexpr int kMarginPx = 8;       // from the frame's corner to the panel
 constexpr int kPaddingPx = 8;      // from the panel's edge to the text
 constexpr int kLineSpacingPx = 8;  // between two lines of text
+// The panel names no frame: the same reading then looks the same on every frame.
+const char *const kTitle = "Live reading";
 
 std::string Format(const char *format, double a, double b) {
     char text[96];
@@ -32,10 +34,9 @@ cv::Size LineSize(const std::string &line, int *baseline) {
 }  // namespace
 
 std::vector<std::string> LivePanelLines(const LiveReading &reading) {
-    if (!reading.bFound) return {"Live, frame " + std::to_string(reading.iFrame), "no outline found"};
+    if (!reading.bFound) return {kTitle, "no outline found"};
     const ReportFigures &f = reading.figures;
-    std::vector<std::string> lines = {"Live, frame " + std::to_string(reading.iFrame),
-                                      Format("X %.2f px   Y %.2f px", f.dX, f.dY),
+    std::vector<std::string> lines = {kTitle, Format("X %.2f px   Y %.2f px", f.dX, f.dY),
                                       Format("Angle %.3f deg   Scale %.5f", f.dAngleDeg, f.dScale)};
     if (f.bMillimetres) lines.push_back(Format("dX %.4f mm   dY %.4f mm", f.dMotionXmm, f.dMotionYmm));
     return lines;
