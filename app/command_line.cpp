@@ -234,7 +234,7 @@ bool ScanCommandLine(int argc, const char *const *argv, ProgramOptions *options,
             case Expect::kObjectSize:
                 if (!ParseObjectSize(argv[i], options)) {
                     *error = "--object-size needs two positive lengths in millimetres such as 85.6,54, not " +
-                             std::string(argv[i]) + "'";
+                             QuotedValue(argv[i]);
                     return false;
                 }
                 expect = Expect::kSwitch;
