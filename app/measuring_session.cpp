@@ -5,6 +5,7 @@
 #include "app/measuring_session.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iomanip>
 #include <sstream>
 
@@ -17,6 +18,11 @@ namespace {
 
 // Decimals of the millimetre lines and of the proportions in the warning.
 constexpr int kMillimetreDecimals = 4;
+
+// A figure as the millimetre lines print it: one that rounds to zero is printed without a sign.
+double Signless(double value) {
+    return std::fabs(value) < 0.5 * std::pow(10.0, -kMillimetreDecimals) ? 0.0 : value;
+}
 
 const char *Role(int iKey) {
     return iKey == kKeyBase ? "base" : "target";
@@ -230,8 +236,8 @@ bool MeasuringSession::Measure(const LocatedPolygon &outline, ReportFigures *fig
 void MeasuringSession::WriteMillimetres(const ReportFigures &figures) {
     if (!figures.bMillimetres) return;
     std::ostringstream lines;
-    lines << std::fixed << std::setprecision(kMillimetreDecimals) << "Motion (mm) : dX " << figures.dMotionXmm
-          << ", dY " << figures.dMotionYmm << "\n";
+    lines << std::fixed << std::setprecision(kMillimetreDecimals) << "Motion (mm) : dX "
+          << Signless(figures.dMotionXmm) << ", dY " << Signless(figures.dMotionYmm) << "\n";
     if (figures.bMillimetreSigma)
         lines << "Motion Uncertainty (1 sigma) : dX " << figures.dSigmaXmm << " mm, dY " << figures.dSigmaYmm
               << " mm\n";
