@@ -185,7 +185,7 @@ std::optional<std::array<PointXY, 4>> Corners(Mode mode, const Frame &f) {
     std::array<PointXY, 4> out;
     if (mode == kContour) {
         std::vector<cv::Point2f> c;
-        if (!fine_test::ContourRouteCorners(f.grey, &c)) return std::nullopt;
+        if (!contour_route::ContourRouteCorners(f.grey, &c)) return std::nullopt;
         for (int i = 0; i < 4; ++i) out[i] = {c[i].x, c[i].y};
         return out;
     }
