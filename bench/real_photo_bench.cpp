@@ -38,8 +38,8 @@
 namespace {
 
 // What counts as measured: X and Y within this much beyond the annotation's own accuracy, the angle
-// and the scale within these bounds. The annotation's error enters both frames alike, so it moves X
-// and Y by at most its accuracy and leaves angle and scale alone.
+// and the scale within these bounds. The annotation's error is carried into the copy with the photo,
+// so it moves the true X and Y by about its accuracy and leaves the true angle and scale alone.
 constexpr double kPositionSlackPx = 1.0;
 constexpr double kAngleBoundDeg = 0.05;
 constexpr double kScaleBoundPercent = 0.05;
