@@ -105,10 +105,11 @@ inline int WaitChild(pid_t pid, double timeoutSec) {
 // list, .ci/lsan.supp: what the capture back-ends and the window stack keep until the process exits
 // is not the program's. Full stack unwinding lets the suppressions see through these libraries'
 // frames. Options already in LSAN_OPTIONS come first; the list given here is the one that counts.
+// The tests compare standard error, so the checker's table of suppressions used stays unprinted.
 inline std::string LeakSuppressionEntry() {
     const char *existing = std::getenv("LSAN_OPTIONS");
     return "LSAN_OPTIONS=" + std::string(existing != nullptr ? existing : "") +
-           ":suppressions=" POLYREG_SOURCE_DIR "/.ci/lsan.supp:fast_unwind_on_malloc=0";
+           ":suppressions=" POLYREG_SOURCE_DIR "/.ci/lsan.supp:fast_unwind_on_malloc=0:print_suppressions=0";
 }
 
 struct RunResult {
