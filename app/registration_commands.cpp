@@ -20,37 +20,33 @@ constexpr double kPi = 3.141592653589793;
 // estimate from one frame pair is a few per cent.
 constexpr int kUncertaintyDigits = 2;
 
-// The registered base's sides and the covariance of its corners, where its locator stated one (empty
-// otherwise); kept with the sides so that a base list set by other means is never paired with it.
-std::vector<LineListEntry> gBaseSides;
-std::vector<double> gBaseCovariance;
+// The registered base as its locator handed it back, its corners' covariance with it; kept so that
+// the target's report can state its uncertainty, and only for the base list it was stored as.
+LocatedPolygon gBase;
 
 bool SameSides(const std::vector<LineListEntry> &a, const std::vector<LineListEntry> &b) {
     return a.size() == b.size() &&
            (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(LineListEntry)) == 0);
 }
 
-// Writes "Uncertainty (1 sigma) : X ... px, Y ... px, Angle ... deg, Scale ... %" for the base and
-// target corners as listed (target turned to its pairing) and their covariances; nothing when either
-// covariance is unknown or the propagation fails.
-void WriteMatchUncertainty(const std::vector<double> &targetCovariance, std::ostream &out) {
-    const size_t n = tvBaseList.size();
-    if (n < 2 || tvTargetList.size() != n || !SameSides(gBaseSides, tvBaseList) ||
-        gBaseCovariance.size() != 4 * n * n || targetCovariance.size() != 4 * n * n)
-        return;
+// Writes "Uncertainty (1 sigma) : X ... px, Y ... px, Angle ... deg, Scale ... %" for the base and the
+// target paired with it (its covariance turned with its corners); nothing when either covariance is
+// unknown or the propagation fails.
+void WriteMatchUncertainty(const LocatedPolygon &paired, std::ostream &out) {
+    if (!SameSides(gBase.tvSides, tvBaseList)) return;
+    ReportSigmas sigmas;
+    if (!PropagateReportCovariance(gBase, paired, 0.0, 0.0, &sigmas)) return;
     std::vector<PointXY> base, target;
-    for (const LineListEntry &side : tvBaseList) base.push_back(side.tpStart);
-    for (const LineListEntry &side : tvTargetList) target.push_back(side.tpStart);
-    const int32_t count = static_cast<int32_t>(n);
+    for (const LineListEntry &side : gBase.tvSides) base.push_back(side.tpStart);
+    for (const LineListEntry &side : paired.tvSides) target.push_back(side.tpStart);
     MatchParam param = {0.0, 0.0, 0.0, 1.0};
-    MatchUncertainty u = {0.0, 0.0, 0.0, 0.0};
-    if (CalcMatchParam(count, target.data(), base.data(), &base[0], &param) != REGISTER_OK ||
-        CalcMatchUncertainty(count, target.data(), base.data(), targetCovariance.data(),
-                             gBaseCovariance.data(), &u) != REGISTER_OK)
+    if (CalcMatchParam(static_cast<int32_t>(base.size()), target.data(), base.data(), &base[0], &param) !=
+        REGISTER_OK)
         return;
     const std::streamsize precision = out.precision(kUncertaintyDigits);
-    out << "Uncertainty (1 sigma) : X " << u.dX << " px, Y " << u.dY << " px, Angle "
-        << ReportDegrees(u.dAngle) << " deg, Scale " << 100.0 * u.dScale / param.dScale << " %" << std::endl;
+    out << "Uncertainty (1 sigma) : X " << sigmas.dX << " px, Y " << sigmas.dY << " px, Angle "
+        << ReportDegrees(sigmas.dAngle) << " deg, Scale " << 100.0 * sigmas.dScale / param.dScale << " %"
+        << std::endl;
     out.precision(precision);
 }
 
@@ -103,8 +99,7 @@ int32_t StoreBase(int32_t status, const LocatedPolygon &found, std::ostream &out
         return status;
     }
     tvBaseList = found.tvSides;
-    gBaseSides = found.tvSides;
-    gBaseCovariance = found.tvCornerCovariance;
+    gBase = found;
     out << "Registered Base Position" << std::endl;
     WriteSideEvidence(found.tvEvidence, out);
     return status;
@@ -129,19 +124,14 @@ int32_t StoreTarget(int32_t status, const LocatedPolygon &found, bool bMeasuring
     const int shift = ChooseSymmetricPairing(tvBaseList, tvTargetList);
     std::rotate(tvTargetList.begin(), tvTargetList.begin() + shift, tvTargetList.end());
     // The covariance follows the corners it belongs to.
-    std::vector<double> targetCovariance(found.tvCornerCovariance.size());
-    const int32_t corners = static_cast<int32_t>(tvTargetList.size());
-    if (targetCovariance.size() == static_cast<size_t>(4 * corners * corners))
-        ShiftPointCovariance(corners, shift, found.tvCornerCovariance.data(), targetCovariance.data());
-    else
-        targetCovariance.clear();
+    const LocatedPolygon paired = TurnedPolygon(found, shift);
     if (MatchBaseToTarget(out) != REGISTER_OK) return status;
     std::vector<PointXY> target;
     for (const LineListEntry &side : tvTargetList) target.push_back(side.tpStart);
     const int32_t count = static_cast<int32_t>(std::min(target.size(), tvMatchPointList.size()));
     out << "Similarity Residual(px) : " << SimilarityResidual(count, tvMatchPointList.data(), target.data())
         << std::endl;
-    WriteMatchUncertainty(targetCovariance, out);
+    WriteMatchUncertainty(paired, out);
     return status;
 }
 

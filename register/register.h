@@ -27,28 +27,6 @@ int32_t CalcMatchParam(int32_t count, const PointXY *dst, const PointXY *src, co
 int32_t ApplyMatchParam(int32_t count, const PointXY *points, const PointXY *origin, const MatchParam *param,
                         PointXY *out);
 
-// The 1-sigma uncertainty of a match's figures: X and Y in pixels, the angle in radians and the
-// scale as a factor (its relative uncertainty is dScale / MatchParam::dScale).
-struct MatchUncertainty {
-    double dX;
-    double dY;
-    double dAngle;
-    double dScale;
-};
-
-// Propagates the covariances of the count destination and source points (each row-major 2 count x
-// 2 count over x0, y0, x1, y1, ...; the two point sets independent of each other) through
-// CalcMatchParam taken about the first source point, as the report takes it: G C G^T with G the
-// derivatives of X, Y, angle and scale in all 4 count coordinates (central differences). Returns
-// REGISTER_OK, or REGISTER_BAD_ARGUMENT (count < 2 or a null pointer; nothing written).
-int32_t CalcMatchUncertainty(int32_t count, const PointXY *dst, const PointXY *src,
-                             const double *dstCovariance, const double *srcCovariance, MatchUncertainty *out);
-
-// The covariance of count points (row-major 2 count x 2 count, as above) after their list is turned
-// to begin at point shift: entry (i, j) of out is entry (i + shift, j + shift) mod count of in, block
-// by block. out must not overlap in.
-void ShiftPointCovariance(int32_t count, int32_t shift, const double *in, double *out);
-
 // Sides of two outlines count as equal when their shares of the perimeter differ by at most this
 // fraction, so the object's symmetry allows pairing them either way.
 constexpr double kFinePairingTolerance = 0.02;

@@ -98,8 +98,20 @@ bool LocateInTruthOrder(const cv::Mat &colour, const scene::Quad &truth, std::ar
 
 struct Figures {
     double x, y, angleDeg, scalePercent;  // errors against the truth
-    MatchUncertainty sigma;               // stated, angle in degrees, scale in %
+    ReportSigmas sigma;                   // stated, angle in degrees, scale in %
 };
+
+// A polygon of the corners and their covariance, as the report's propagation reads it.
+LocatedPolygon Polygon(const std::array<PointXY, 4> &corners, const std::array<double, 64> &covariance) {
+    LocatedPolygon p;
+    for (const PointXY &c : corners) {
+        LineListEntry side{};
+        side.tpStart = c;
+        p.tvSides.push_back(side);
+    }
+    p.tvCornerCovariance.assign(covariance.begin(), covariance.end());
+    return p;
+}
 
 bool MeasurePair(const Pair &p, const cv::Mat &background, int index, Figures *out) {
     std::array<PointXY, 4> base, target;
@@ -112,8 +124,7 @@ bool MeasurePair(const Pair &p, const cv::Mat &background, int index, Figures *o
     MatchParam m{0, 0, 0, 1};
     const PointXY origin = base[0];
     CalcMatchParam(4, target.data(), base.data(), &origin, &m);
-    if (CalcMatchUncertainty(4, target.data(), base.data(), targetCov.data(), baseCov.data(), &out->sigma) !=
-        REGISTER_OK)
+    if (!PropagateReportCovariance(Polygon(base, baseCov), Polygon(target, targetCov), 0.0, 0.0, &out->sigma))
         return false;
     out->x = m.dX - p.truth.x;
     out->y = m.dY - p.truth.y;
