@@ -13,20 +13,6 @@
 
 namespace {
 
-// The share of the picture's pixels that the screenshot shows exactly, where the picture fits best.
-double ShareShownExactly(const cv::Mat &shot, const cv::Mat &picture) {
-    if (shot.empty() || shot.cols < picture.cols || shot.rows < picture.rows) return 0.0;
-    cv::Mat score;
-    cv::matchTemplate(shot, picture, score, cv::TM_SQDIFF);
-    cv::Point best;
-    cv::minMaxLoc(score, nullptr, nullptr, &best, nullptr);
-    cv::Mat diff, same;
-    cv::absdiff(shot(cv::Rect(best, picture.size())), picture, diff);
-    cv::cvtColor(diff, diff, cv::COLOR_BGR2GRAY);
-    cv::compare(diff, 0, same, cv::CMP_EQ);
-    return cv::countNonZero(same) / static_cast<double>(picture.total());
-}
-
 TEST(RealWindowsLive, CameraImageShowsTheLivePanel) {
     const std::string missing = apptest::XvfbSession::MissingTool();
     if (!missing.empty()) GTEST_SKIP() << missing << " is not installed";
@@ -59,7 +45,7 @@ TEST(RealWindowsLive, CameraImageShowsTheLivePanel) {
     const cv::Rect panel = LivePanelRect(measuring.LastLive(), expected.size());
     ASSERT_GT(panel.area(), 0);
     // The panel covers the frame: the same place without it looks otherwise.
-    ASSERT_LT(ShareShownExactly(decoded[9](panel), expected(panel)), 0.5);
+    ASSERT_LT(apptest::ShareShownExactly(decoded[9](panel), expected(panel)), 0.5);
     tvBaseList.clear();
 
     session.StartPolyreg({"--video", video, "--keys", "3:m", "--fine", "--live", "--object-size", "85.6,54"});
@@ -75,13 +61,13 @@ TEST(RealWindowsLive, CameraImageShowsTheLivePanel) {
     apptest::WaitUntil(
         [&] {
             shot = session.Screenshot(camera, "camera.png");
-            return ShareShownExactly(shot, expected(panel)) == 1.0;
+            return apptest::ShareShownExactly(shot, expected(panel)) == 1.0;
         },
         60, 0.5);
     EXPECT_TRUE(session.PressUntilPrinted(camera, "q", "Program End"));
     EXPECT_EQ(session.WaitPolyreg(30), 0);
-    EXPECT_EQ(ShareShownExactly(shot, expected(panel)), 1.0) << "the live panel never showed";
-    EXPECT_GT(ShareShownExactly(shot, expected), 0.999);
+    EXPECT_EQ(apptest::ShareShownExactly(shot, expected(panel)), 1.0) << "the live panel never showed";
+    EXPECT_GT(apptest::ShareShownExactly(shot, expected), 0.999);
 }
 
 }  // namespace

@@ -34,21 +34,6 @@ QuadFrame Card(double angleDeg, double scale, double dx = 0, double dy = 0) {
     return {false, apptest::PlacedRectangle(310 + dx, 235 + dy, 256.8, 162, angleDeg, scale)};
 }
 
-// The part of a screenshot that best matches the picture, and the share of its pixels that equal
-// the picture exactly.
-double ShareShownExactly(const cv::Mat &shot, const cv::Mat &picture) {
-    if (shot.empty() || shot.cols < picture.cols || shot.rows < picture.rows) return 0.0;
-    cv::Mat score;
-    cv::matchTemplate(shot, picture, score, cv::TM_SQDIFF);
-    cv::Point best;
-    cv::minMaxLoc(score, nullptr, nullptr, &best, nullptr);
-    cv::Mat diff, same;
-    cv::absdiff(shot(cv::Rect(best, picture.size())), picture, diff);
-    cv::cvtColor(diff, diff, cv::COLOR_BGR2GRAY);
-    cv::compare(diff, 0, same, cv::CMP_EQ);
-    return cv::countNonZero(same) / static_cast<double>(picture.total());
-}
-
 TEST_F(RealWindows, BothWindowsAppearAndQuitKeyEndsTheProgram) {
     const std::string video = File("card.mkv");
     ASSERT_TRUE(apptest::WriteRecording(video, std::vector<QuadFrame>(400, Card(8, 1)), 25.0));
@@ -119,7 +104,7 @@ TEST_F(RealWindows, MeasuringKeysShowOutlinesMarkersAndCrosses) {
     apptest::WaitUntil(
         [&] {
             cannyShot = session.Screenshot(canny, "canny.png");
-            return ShareShownExactly(cannyShot, expectedCanny) >= 0.999;
+            return apptest::ShareShownExactly(cannyShot, expectedCanny) >= 0.999;
         },
         90);
     ASSERT_TRUE(session.PressUntilPrinted(camera, "t", "Scale : "));
@@ -132,8 +117,8 @@ TEST_F(RealWindows, MeasuringKeysShowOutlinesMarkersAndCrosses) {
                                         expectedOut.str() + "Program End\n");
     // The red base outline, the green target outline, the orange markers and the violet crosses on
     // the target corners, exactly where the commands put them.
-    EXPECT_GT(ShareShownExactly(cannyShot, expectedCanny), 0.999) << "the target pose never showed";
-    EXPECT_GT(ShareShownExactly(cameraShot, expectedCamera), 0.999);
+    EXPECT_GT(apptest::ShareShownExactly(cannyShot, expectedCanny), 0.999) << "the target pose never showed";
+    EXPECT_GT(apptest::ShareShownExactly(cameraShot, expectedCamera), 0.999);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include <opencv2/imgproc.hpp>
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
@@ -163,6 +164,21 @@ class XvfbSession {
     std::string display_, runtimeDir_;
     pid_t xvfb_ = -1, polyreg_ = -1;
 };
+
+// The part of a screenshot that best matches the picture, and the share of its pixels that equal
+// the picture exactly.
+inline double ShareShownExactly(const cv::Mat &shot, const cv::Mat &picture) {
+    if (shot.empty() || shot.cols < picture.cols || shot.rows < picture.rows) return 0.0;
+    cv::Mat score;
+    cv::matchTemplate(shot, picture, score, cv::TM_SQDIFF);
+    cv::Point best;
+    cv::minMaxLoc(score, nullptr, nullptr, &best, nullptr);
+    cv::Mat diff, same;
+    cv::absdiff(shot(cv::Rect(best, picture.size())), picture, diff);
+    cv::cvtColor(diff, diff, cv::COLOR_BGR2GRAY);
+    cv::compare(diff, 0, same, cv::CMP_EQ);
+    return cv::countNonZero(same) / static_cast<double>(picture.total());
+}
 
 }  // namespace apptest
 
