@@ -12,6 +12,7 @@
 #include "outline/outline.h"
 
 #include "outline/edge_profile.h"
+#include "outline/face_edge.h"
 #include "fitlib/fitlib.h"
 
 namespace {
@@ -364,7 +365,7 @@ int32_t LocateFineOutline(const cv::Mat &tcGrayImage, LocatedPolygon *outline) {
     Quad quad;
     if (!FindOutlineCandidateLevels(tcGrayImage, grey, &quad)) return DETECT_FAILED;
     LocatedPolygon found;
-    if (RefineOutlineLevels(grey, quad, &found) != DETECT_OK) return DETECT_FAILED;
+    if (RefineOntoFace(grey, quad, &found) != DETECT_OK) return DETECT_FAILED;
     if (!IsPlausiblePolygon(tcGrayImage.cols, tcGrayImage.rows, found.tvSides)) return DETECT_FAILED;
     *outline = found;
     return DETECT_OK;

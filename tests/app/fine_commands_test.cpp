@@ -56,7 +56,9 @@ class FineCommands : public ::testing::Test {
     }
 };
 
-const std::regex kEvidenceLine(R"(Side [0-3] : Edge Points [0-9]+, Inliers [0-9.]+ %, RMS [0-9.e-]+ px)");
+const std::regex kEvidenceLine(
+    R"(Side [0-3] : Edge Points [0-9]+, Inliers [0-9.]+ %, RMS [0-9.e-]+ px)"
+    R"((, second edge [0-9]+\.[0-9] px (outside, face taken|inside, outer edge taken))?)");
 
 void ExpectEvidence(const std::vector<std::string> &lines, size_t from) {
     ASSERT_GE(lines.size(), from + 4);
