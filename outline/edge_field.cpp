@@ -37,6 +37,7 @@ EdgeField BuildEdgeField(const cv::Mat &tcGrayImage) {
         working = half;
         field.scale *= 2.0;
     }
+    field.levels = working;
     cv::Sobel(working, field.gx, CV_32F, 1, 0, 3, kSobelNorm, 0.0, cv::BORDER_REPLICATE);
     cv::Sobel(working, field.gy, CV_32F, 0, 1, 3, kSobelNorm, 0.0, cv::BORDER_REPLICATE);
     cv::magnitude(field.gx, field.gy, field.magnitude);

@@ -8,6 +8,7 @@
 
 struct EdgeField {
     double scale = 1.0;       // frame pixels per working pixel; working (u, v) is frame (scale u, scale v)
+    cv::Mat levels;           // CV_32FC1 grey levels of the working image
     cv::Mat gx, gy;           // CV_32FC1 gradient, grey levels per working pixel
     cv::Mat magnitude;        // CV_32FC1 Euclidean norm of (gx, gy)
     double noiseLevel = 0.0;  // gradients below this are noise or texture of this frame

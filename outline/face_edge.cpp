@@ -24,7 +24,7 @@ const double kAlongStepPx = 2.0;
 // The side's own edge is the strongest within kTakenReachPx of it. A second edge counts when its
 // gradient is at least kSecondShare of the side's and at least kSecondFloor grey levels per pixel.
 const double kTakenReachPx = 2.0;
-const double kSecondShare = 0.25;
+const double kSecondShare = 0.1;
 const double kSecondFloor = 1.5;
 // Levels beside an edge are read this far from it, clear of its blur.
 const double kLevelGapPx = 2.5;
@@ -124,18 +124,18 @@ Judgement JudgeBand(const SideLook &side, double reference) {
     const double face = side.profile.At(inner + kLevelGapPx), ground = side.profile.At(outer - kLevelGapPx);
     const double band = side.profile.At(0.5 * (inner + outer));
     const double contrast = std::fabs(face - ground);
-    // The band is the ground seen up to the object (a faint line on the table beside it), or the
-    // face itself seen up to its rim (a border printed on it).
+    // The band is the ground seen up to the object: a faint line on the table beside it.
     if (std::fabs(band - ground) <= kLikeShare * contrast) return Judgement::kInner;
-    if (std::fabs(band - face) <= kLikeShare * contrast) return Judgement::kOuter;
     // A band of its own: rim, thickness and shadow differ from the face that the other sides show
     // just inside them, a border printed on the face is like it.
     if (!std::isnan(reference)) {
         const double faceOff = std::fabs(face - reference), bandOff = std::fabs(band - reference);
         if (faceOff <= kClearShare * bandOff) return Judgement::kInner;
         if (bandOff <= kClearShare * faceOff) return Judgement::kOuter;
-        return Judgement::kUnsure;
     }
+    // The band is the face itself seen up to its rim: a border printed on it.
+    if (std::fabs(band - face) <= kLikeShare * contrast) return Judgement::kOuter;
+    if (!std::isnan(reference)) return Judgement::kUnsure;
     // Without such sides: a band clearly darker or brighter than both neighbours is rim or shadow.
     const double margin = kLikeShare * contrast;
     if (band < std::min(face, ground) - margin || band > std::max(face, ground) + margin)

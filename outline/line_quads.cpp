@@ -23,6 +23,10 @@ const double kCornerGapPx = 3.0;
 const double kCornerGapShare = 0.3;
 const double kCornerOvershootPx = 2.0;
 const double kCornerOvershootShare = 0.2;
+// Hypotheses are ranked as the support measure will score them, roughly: by the share of their sides'
+// middles (this share of each side's length left out at both ends) that their lines cover, times the
+// square root of their area.
+const double kMiddleSkipShare = 0.15;
 // Sides shorter than this (working pixels) do not bound an object that can be measured.
 const double kMinSide = 6.0;
 
@@ -114,11 +118,16 @@ std::vector<Quad> FindLineQuads(const std::vector<EdgeLine> &allLines, int width
                             const EdgeLine &line = lines[ring[k]];
                             const double tp = (p - line.point).dot(line.direction);
                             const double tq = (q - line.point).dot(line.direction);
-                            cover += CoveredWithin(line, std::min(tp, tq), std::max(tp, tq));
-                            perimeter += length;
+                            // Only the side's middle: rounded corners must not count against it.
+                            const double lo = std::min(tp, tq) + kMiddleSkipShare * length;
+                            const double hi = std::max(tp, tq) - kMiddleSkipShare * length;
+                            cover += CoveredWithin(line, lo, hi);
+                            perimeter += hi - lo;
                         }
                         if (shortSide) continue;
-                        found.push_back({quad, cover / perimeter});
+                        double twiceArea = 0.0;
+                        for (int k = 0; k < 4; ++k) twiceArea += Cross(quad[k], quad[(k + 1) % 4]);
+                        found.push_back({quad, cover / perimeter * std::sqrt(0.5 * std::fabs(twiceArea))});
                     }
                 }
             }

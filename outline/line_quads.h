@@ -12,8 +12,9 @@
 #include "outline/edge_lines.h"
 
 // Convex quadrilaterals, corners in working pixels around the outline, whose four sides lie on edge
-// lines that end near the corners; at most maxCount, those whose lines cover most of their sides
-// first. Corners lie inside the width x height working frame.
+// lines that end near the corners; at most maxCount, first those whose lines cover most of their
+// sides' middles, weighted by the square root of the area. Corners lie inside the width x height working
+// frame.
 std::vector<std::array<cv::Point2d, 4>> FindLineQuads(const std::vector<EdgeLine> &lines, int width,
                                                       int height, size_t maxCount);
 

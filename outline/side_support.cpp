@@ -27,11 +27,13 @@ const double kBeyondMin = 4.0;
 const double kBeyondSkip = 3.0;
 const int kBeyondReach = 1;
 const double kBeyondStrengthShare = 0.5;
-// An edge this many times the noise level, and at least kClearEdgeFloor grey levels per working
-// pixel, counts as clear: stronger edges score no higher, so that an object of low but clear contrast
-// is not outscored by the strong print inside it.
-const double kClearEdgeNoise = 3.0;
-const double kClearEdgeFloor = 12.0;
+// The step across a side is the difference of the levels this many working pixels either side of it.
+// A step this many times the noise level, and at least kClearStepFloor grey levels, counts as clear:
+// stronger steps score no higher, so that an object of low but clear contrast is not outscored by the
+// strong print inside it.
+const double kStepReach = 2.0;
+const double kClearStepNoise = 6.0;
+const double kClearStepFloor = 24.0;
 
 // The strongest gradient across the side (normal n) within reach working pixels of p, counted only
 // where the gradient points along n; -1 outside the field.
@@ -47,6 +49,13 @@ double EdgeAcross(const EdgeField &field, cv::Point2d p, cv::Point2d n, int reac
         best = std::max(best, across >= kAlongCosine * std::hypot(gx, gy) ? across : 0.0);
     }
     return best;
+}
+
+// The working image's level at the pixel nearest p, the nearest border pixel standing in outside it.
+double LevelAt(const EdgeField &field, cv::Point2d p) {
+    const int x = std::clamp(static_cast<int>(std::lround(p.x)), 0, field.levels.cols - 1);
+    const int y = std::clamp(static_cast<int>(std::lround(p.y)), 0, field.levels.rows - 1);
+    return field.levels.at<float>(y, x);
 }
 
 // Share of the places on the line through a with direction d, at t in [t0, t1], where an edge of at
@@ -70,9 +79,9 @@ QuadSupport MeasureQuadSupport(const EdgeField &field, const std::array<cv::Poin
     QuadSupport result;
     std::array<cv::Point2d, 4> quad;
     for (int k = 0; k < 4; ++k) quad[k] = WorkingPoint(field, frameQuad[k]);
-    const double clear = std::max(kClearEdgeFloor, kClearEdgeNoise * field.noiseLevel);
-    double leastSupport = 1.0, weakest = INFINITY, mostBeyond = 0.0;
-    std::vector<double> strengths;
+    const double clear = std::max(kClearStepFloor, kClearStepNoise * field.noiseLevel);
+    double leastSupport = 1.0, smallestStep = INFINITY, mostBeyond = 0.0;
+    std::vector<double> strengths, steps;
     for (int k = 0; k < 4; ++k) {
         SideSupport &side = result.sides[k];
         const cv::Point2d a = quad[k], ab = quad[(k + 1) % 4] - a;
@@ -81,30 +90,36 @@ QuadSupport MeasureQuadSupport(const EdgeField &field, const std::array<cv::Poin
         const cv::Point2d d = ab / length, n(-d.y, d.x);
         const double skip = std::max(kCornerSkipMin, kCornerSkipShare * length);
         strengths.clear();
+        steps.clear();
         int supported = 0;
         for (double t = skip; t <= length - skip; t += kPlaceStep) {
-            const double e = EdgeAcross(field, a + d * t, n, kAcrossReach);
+            const cv::Point2d p = a + d * t;
+            const double e = EdgeAcross(field, p, n, kAcrossReach);
             if (e < 0.0) continue;
             strengths.push_back(e);
             supported += e >= field.noiseLevel;
+            steps.push_back(
+                std::fabs(LevelAt(field, p + n * kStepReach) - LevelAt(field, p - n * kStepReach)));
         }
         if (strengths.empty()) return result;
         side.support = static_cast<double>(supported) / strengths.size();
         std::nth_element(strengths.begin(), strengths.begin() + strengths.size() / 2, strengths.end());
         side.strength = strengths[strengths.size() / 2];
+        std::nth_element(steps.begin(), steps.begin() + steps.size() / 2, steps.end());
+        side.step = steps[steps.size() / 2];
         const double reach = std::max(kBeyondMin, kBeyondShare * length);
         const double runsOn = std::max(field.noiseLevel, kBeyondStrengthShare * side.strength);
         side.beyond =
             std::max(SupportedShare(field, a, d, -kBeyondSkip - reach, -kBeyondSkip, runsOn),
                      SupportedShare(field, a, d, length + kBeyondSkip, length + kBeyondSkip + reach, runsOn));
         leastSupport = std::min(leastSupport, side.support);
-        weakest = std::min(weakest, side.strength);
+        smallestStep = std::min(smallestStep, side.step);
         mostBeyond = std::max(mostBeyond, side.beyond);
     }
     double twiceArea = 0.0;
     for (int k = 0; k < 4; ++k)
         twiceArea += frameQuad[k].x * frameQuad[(k + 1) % 4].y - frameQuad[(k + 1) % 4].x * frameQuad[k].y;
-    result.score = std::sqrt(0.5 * std::fabs(twiceArea)) * leastSupport * std::min(1.0, weakest / clear) *
-                   (1.0 - mostBeyond);
+    result.score = std::sqrt(0.5 * std::fabs(twiceArea)) * leastSupport *
+                   std::min(1.0, smallestStep / clear) * (1.0 - mostBeyond);
     return result;
 }

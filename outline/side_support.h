@@ -15,6 +15,7 @@
 struct SideSupport {
     double support = 0.0;   // share of the side's middle where an edge runs along it
     double strength = 0.0;  // median gradient across the side there, grey levels per working pixel
+    double step = 0.0;      // median difference of the levels either side of it, grey levels
     double beyond = 0.0;    // share of the stretches past the side's corners where its edge runs on
 };
 
@@ -24,9 +25,10 @@ struct QuadSupport {
 };
 
 // The support of the quadrilateral (corners in frame pixels, around the outline). The score is the
-// area's square root weighted by the least side support, by the weakest strength relative to what
-// counts as a clear edge on this frame (capped at 1), and by how little the sides run on past the
-// corners.
+// area's square root weighted by the least side support, by the smallest step relative to what
+// counts as a clear step on this frame (capped at 1), and by how little the sides run on past the
+// corners. The step, not the gradient, weighs: an object differs in level from what surrounds it,
+// where a thin line (the rim of a transparent sleeve, a grain line) has a strong gradient but none.
 QuadSupport MeasureQuadSupport(const EdgeField &field, const std::array<cv::Point2d, 4> &quad);
 
 #endif  // POLYREG_OUTLINE_SIDE_SUPPORT_H

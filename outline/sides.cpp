@@ -28,7 +28,7 @@ const int kFineBandPx = 3;
 const double kCornerTrimPx = 8.0;
 const double kCornerTrimFraction = 0.04;
 // A gradient maximum below this (grey levels per pixel) is noise, not the object's edge.
-const double kMinEdgeGradient = 4.0;
+const double kMinEdgeGradient = 1.5;
 // A side needs at least this many edge points to be measured.
 const int kMinEdgePoints = 10;
 // The profile model: each edge is fitted over kFitHalfWindow samples either side of the gradient

@@ -59,6 +59,11 @@ int main(int argc, char **argv) {
                   << std::endl;
         return 2;
     }
+    const std::string faultError = scene::CheckRealFaults(options.look.faults, plane);
+    if (!faultError.empty()) {
+        std::cerr << "polyreg-scene: " << faultError << std::endl;
+        return 2;
+    }
     // The motion happens in the object's plane; the camera sees both poses through the same tilt.
     const scene::Quad base = scene::TiltQuad(options.look, plane);
     const scene::Quad target =

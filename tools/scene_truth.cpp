@@ -87,7 +87,8 @@ std::string TruthJson(const SceneOptions &o) {
       << ", \"blur_sigma\": " << Num(l.blurSigma) << ", \"noise_sigma\": " << Num(l.noiseSigma)
       << ", \"jpeg_quality\": " << l.jpegQuality << ", \"seed\": " << l.seed
       << ", \"print\": " << (l.print ? "true" : "false") << ", \"texture\": " << l.texture
-      << ", \"uneven_light\": " << Num(l.unevenLight) << ", \"tilt_deg\": " << Num(l.tiltDeg) << "}\n";
+      << ", \"uneven_light\": " << Num(l.unevenLight) << ", \"tilt_deg\": " << Num(l.tiltDeg)
+      << RealFaultsJsonFields(l.faults) << "}\n";
     j << "}\n";
     return j.str();
 }
