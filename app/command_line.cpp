@@ -4,9 +4,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <stdexcept>
 
 namespace {
+
+// A bad value is quoted in its message up to this many characters, so that a huge argument does not
+// bury the message itself.
+constexpr size_t kMostQuotedCharacters = 80;
 
 // What the argument being scanned stands for.
 enum class Expect { kSwitch, kCameraIndex, kVideoPath, kKeyScript };
@@ -20,14 +25,39 @@ std::string UpperCased(const char *arg) {
 
 // Whole decimal number without sign, blanks or junk, in the range of int.
 bool ParseFrameNumber(const std::string &text, int *value) {
-    if (text.empty() || text.size() > 9) return false;  // nine digits always fit an int
-    for (char c : text)
+    if (text.empty()) return false;
+    long long number = 0;
+    for (char c : text) {
         if (c < '0' || c > '9') return false;
-    *value = std::stoi(text);
+        number = number * 10 + (c - '0');
+        if (number > INT_MAX) return false;
+    }
+    *value = static_cast<int>(number);
     return true;
 }
 
+// An argument of a switch's form: a dash and at least one more character. Anything else where a
+// switch is expected is a stray word and passes unremarked.
+bool LooksLikeSwitch(const std::string &arg) {
+    return arg.size() >= 2 && arg[0] == '-';
+}
+
+std::string QuotedValue(const std::string &value) {
+    return "'" + ShortenedValue(value) + "'";
+}
+
 }  // namespace
+
+std::string ShortenedValue(const std::string &value) {
+    size_t characters = 0;
+    for (size_t i = 0; i < value.size(); ++i) {
+        // A UTF-8 continuation byte belongs to the character before it, so the cut never splits one.
+        if ((static_cast<unsigned char>(value[i]) & 0xC0) == 0x80) continue;
+        if (characters == kMostQuotedCharacters) return value.substr(0, i) + "\u2026";
+        ++characters;
+    }
+    return value;
+}
 
 bool ParseKeyScript(const std::string &sScript, std::vector<ScriptedKey> *keys, std::string *error) {
     keys->clear();
@@ -42,15 +72,16 @@ bool ParseKeyScript(const std::string &sScript, std::vector<ScriptedKey> *keys, 
         const size_t colon = item.find(':');
         int iFrame = 0;
         if (colon == std::string::npos) {
-            *error = "key script item '" + item + "' is not FRAME:KEY";
+            *error = "key script item " + QuotedValue(item) + " is not FRAME:KEY";
             return false;
         }
         if (!ParseFrameNumber(item.substr(0, colon), &iFrame) || iFrame < 1) {
-            *error = "key script item '" + item + "' needs a frame number from 1";
+            *error = "key script item " + QuotedValue(item) + " needs a frame number from 1 to " +
+                     std::to_string(INT_MAX);
             return false;
         }
         if (item.size() - colon - 1 != 1) {
-            *error = "key script item '" + item + "' needs exactly one key character";
+            *error = "key script item " + QuotedValue(item) + " needs exactly one key character";
             return false;
         }
         keys->push_back({iFrame, static_cast<unsigned char>(item[colon + 1])});
@@ -87,16 +118,18 @@ bool ScanCommandLine(int argc, const char *const *argv, ProgramOptions *options,
                     options->bFine = true;
                 } else if (sArgc == "--HELP") {
                     options->bHelp = true;
+                } else if (LooksLikeSwitch(sArgc)) {
+                    options->tvUnknownSwitches.push_back(argv[i]);
                 }
                 break;
             case Expect::kCameraIndex:
                 try {
                     options->iCameraIndex = std::stoi(sArgc, nullptr, 10);
                 } catch (const std::invalid_argument &) {
-                    *error = "camera index '" + std::string(argv[i]) + "' after -C is not a decimal number";
+                    *error = "camera index " + QuotedValue(argv[i]) + " after -C is not a decimal number";
                     return false;
                 } catch (const std::out_of_range &) {
-                    *error = "camera index '" + std::string(argv[i]) + "' after -C is out of range";
+                    *error = "camera index " + QuotedValue(argv[i]) + " after -C is out of range";
                     return false;
                 }
                 expect = Expect::kSwitch;

@@ -21,6 +21,7 @@ struct ProgramOptions {
     bool bHeadless = false;
     bool bHelp = false;
     bool bFine = false;  // --fine: m and t locate the object by its sub-pixel outline (app/fine_outline.h)
+    std::vector<std::string> tvUnknownSwitches;  // dashed arguments that name no switch, as given
 };
 
 // Exit code of a command line that cannot be understood.
@@ -29,17 +30,23 @@ constexpr int kExitBadCommandLine = 2;
 // Scans argv[1..argc-1]. Every argument is upper-cased byte by byte before it is compared; where a
 // switch is expected, "-C" takes the next argument as the camera index (std::stoi, base 10: leading
 // blanks, a sign and trailing junk are accepted), "--VIDEO" and "--KEYS" take the next argument as
-// given, "--HEADLESS", "--FINE" and "--HELP" stand alone, and every other argument is ignored. A later switch
-// of the same kind overrides an earlier one. Returns true with *options filled, or false with a
-// message naming the offending value in *error (a -C value std::stoi rejects, a malformed key
-// script, a switch that lacks its value); *options is then unspecified.
+// given, "--HEADLESS", "--FINE" and "--HELP" stand alone, and every other argument is ignored; an
+// ignored one that starts with a dash and has more after it is listed, as given, in
+// options->tvUnknownSwitches. A later switch of the same kind overrides an earlier one. Returns true
+// with *options filled, or false with a message naming the offending value in *error (a -C value
+// std::stoi rejects, a malformed key script, a switch that lacks its value); *options is then
+// unspecified.
 bool ScanCommandLine(int argc, const char *const *argv, ProgramOptions *options, std::string *error);
 
-// Parses a key script "FRAME:KEY,FRAME:KEY,...": FRAME a decimal number from 1, KEY exactly one
-// character. Returns true with the presses sorted by frame, or false with a message in *error for
-// an empty script or item, a missing colon, a frame that is not a positive int, a key that is not
-// one character, or a frame given twice.
+// Parses a key script "FRAME:KEY,FRAME:KEY,...": FRAME a decimal number from 1 to INT_MAX, KEY
+// exactly one character. Returns true with the presses sorted by frame, or false with a message in
+// *error for an empty script or item, a missing colon, a frame that is not a positive int, a key
+// that is not one character, or a frame given twice.
 bool ParseKeyScript(const std::string &sScript, std::vector<ScriptedKey> *keys, std::string *error);
+
+// value as a message shows it: its first 80 characters (UTF-8 characters, not bytes), and an
+// ellipsis in place of the rest when there is more.
+std::string ShortenedValue(const std::string &value);
 
 // The usage text printed by --help.
 std::string UsageText();

@@ -3,6 +3,7 @@
 #ifndef POLYREG_APP_FRAME_LOOP_H
 #define POLYREG_APP_FRAME_LOOP_H
 
+#include <functional>
 #include <ostream>
 
 #include <opencv2/core.hpp>
@@ -45,11 +46,23 @@ PassEnd DispatchFrameKey(FrameImages *images, int iKey, std::ostream &out, bool 
 // PrepareEdgeImages then DispatchFrameKey: one whole pass on the frame just read.
 PassEnd RunFramePass(FrameImages *images, int iKey, std::ostream &out, bool bFine = false);
 
-// Reads frames from source until the stream ends or q is pressed, and returns 0. With windows
-// (options.bHeadless false) every pass polls the keyboard for 1 ms, shows the windows, and q
-// destroys "CameraImage" then "CannyImage"; headless there is no window and no poll. A key of the
-// script options.tvKeyList replaces the poll's result at its frame (frames counted from 1). q also
-// releases the source.
-int RunFrameLoop(FrameSource *source, const ProgramOptions &options, std::ostream &out);
+// Exit code when the stream ended before a frame that the key script names.
+constexpr int kExitKeysNotReached = 4;
+
+// Runs step, the handling of frame iFrame, and returns what it returns. An exception it raises ends
+// it instead: its text (trailing line breaks removed) goes to err as "polyreg: frame N: TEXT" and
+// the result is kExitUnusableFrame.
+int GuardFrame(long iFrame, std::ostream &err, const std::function<int()> &step);
+
+// Reads frames from source until the stream ends or q is pressed. With windows (options.bHeadless
+// false) every pass polls the keyboard for 1 ms, shows the windows, and q destroys "CameraImage"
+// then "CannyImage"; headless there is no window and no poll. A key of the script
+// options.tvKeyList replaces the poll's result at its frame (frames counted from 1). q also
+// releases the source. Returns 0 after q or at the end of the stream; kExitKeysNotReached when the
+// stream ended before a scripted key's frame ("polyreg: recording ended at frame 24; keys not
+// reached: 25:t" on err); kExitReadError, with the message of ReadFrame and the keys not reached on
+// err, when an image sequence stopped at a file it could not read; kExitUnusableFrame, with the
+// message on err, for a frame that ReadFrame refuses or that raised an exception (GuardFrame).
+int RunFrameLoop(FrameSource *source, const ProgramOptions &options, std::ostream &out, std::ostream &err);
 
 #endif  // POLYREG_APP_FRAME_LOOP_H

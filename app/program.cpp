@@ -12,7 +12,11 @@ int RunProgram(int argc, const char *const *argv, std::ostream &out, std::ostrea
     out << "Program Start" << std::endl;
     ProgramOptions options;
     std::string error;
-    if (!ScanCommandLine(argc, argv, &options, &error)) {
+    const bool bScanned = ScanCommandLine(argc, argv, &options, &error);
+    // A mistyped switch is passed over like any stray word, but not without a word: it was meant.
+    for (const std::string &sSwitch : options.tvUnknownSwitches)
+        err << "polyreg: ignoring unknown switch " << ShortenedValue(sSwitch) << " (see --help)" << std::endl;
+    if (!bScanned) {
         err << "polyreg: " << error << " (polyreg --help lists the options)" << std::endl;
         return kExitBadCommandLine;
     }
@@ -24,5 +28,5 @@ int RunProgram(int argc, const char *const *argv, std::ostream &out, std::ostrea
     // Windows show a recording as a camera would deliver it; headless it runs as fast as it decodes.
     const int status = OpenFrameSource(options, !options.bHeadless, &source, out, err);
     if (status != 0) return status;
-    return RunFrameLoop(&source, options, out);
+    return RunFrameLoop(&source, options, out, err);
 }

@@ -28,9 +28,11 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "app/edge_pipeline.h"
 #include "bench/median_table.h"
 #include "detect/detect.h"
 #include "detect/hough.h"
+#include "tests/support/literal_hough.h"
 
 // ---- Heap watch: every operator new of the process is counted, so one call's peak of live bytes
 // above its starting level can be read off. (fitlib's few malloc blocks and OpenCV's own allocator are
@@ -146,9 +148,11 @@ EdgeInput RenderInput(int width, int height, int wanted, bool cluttered, unsigne
     cv::fillConvexPoly(cardMask, card, cv::Scalar(255));
     cv::erode(cardMask, cardMask, cv::Mat(), cv::Point(-1, -1), 4);
 
+    // The program's edge steps on the grey picture (its Canny thresholds, then Otsu's threshold at
+    // the end), repeated as strokes are added.
     cv::Mat edges;
     for (int batch = 0; batch < 400; ++batch) {
-        cv::Canny(grey, edges, 50, 255, 3);
+        cv::Canny(grey, edges, kCannyLowThreshold, kCannyHighThreshold, kCannyAperture);
         if (cv::countNonZero(edges) >= wanted) break;
         cv::Mat strokes = grey.clone();
         for (int k = 0; k < 60; ++k) {
@@ -191,57 +195,13 @@ EdgeInput RenderInput(int width, int height, int wanted, bool cluttered, unsigne
     return input;
 }
 
-// ---- The literal form: iRhoMax x 360 separate lists of pixel indices, distance-major, every vote
-// appended, every cell visited in every pass, the chosen cells' lists handed on.
-struct LiteralPeak {
-    int32_t iVotes, iTheta, iRho;
-};
-
+// ---- The literal form (tests/support/literal_hough.h): the number of pixel indices handed on in
+// the chosen cells' lists, so that the lists are built and read as the detector's are.
 size_t LiteralHough(int32_t iWidth, int32_t iHeight, const std::vector<PixelPoint> &pixels,
                     int32_t iLineNum) {
-    const double w = iWidth, h = iHeight;
-    const int32_t iRhoMax = static_cast<int32_t>(std::round(std::sqrt(w * w + h * h)));
-    std::vector<std::vector<int32_t>> tvVoteTable(static_cast<size_t>(iRhoMax) * 360);
-    for (int32_t iEdge = 0; iEdge < static_cast<int32_t>(pixels.size()); ++iEdge) {
-        const double x = pixels[iEdge].x, y = pixels[iEdge].y;
-        for (int32_t theta = 0; theta < 360; ++theta) {
-            const double t = theta * 3.141592653589793 / 180.0;
-            const double rho = std::round(x * std::cos(t) + y * std::sin(t));
-            if (rho >= 0 && rho < iRhoMax)
-                tvVoteTable[static_cast<size_t>(rho) * 360 + theta].push_back(iEdge);
-        }
-    }
-    std::vector<LiteralPeak> peaks;
-    for (int32_t pass = 0; pass < iLineNum; ++pass) {
-        LiteralPeak best{INT32_MIN, 0, 0};
-        bool found = false;
-        for (int32_t theta = 0; theta < 360; ++theta) {
-            for (int32_t rho = 0; rho < iRhoMax; ++rho) {
-                const std::vector<int32_t> &cell = tvVoteTable[static_cast<size_t>(rho) * 360 + theta];
-                if (cell.empty()) continue;
-                bool suppressed = false;
-                for (const LiteralPeak &peak : peaks) {
-                    int dTheta = std::abs(theta - peak.iTheta);
-                    if (dTheta > 180) dTheta = 360 - dTheta;
-                    if (dTheta > 90) dTheta = 180 - dTheta;
-                    if (std::abs(rho - peak.iRho) < 20 && dTheta < 10) {
-                        suppressed = true;
-                        break;
-                    }
-                }
-                if (!suppressed && static_cast<int32_t>(cell.size()) > best.iVotes) {
-                    best = LiteralPeak{static_cast<int32_t>(cell.size()), theta, rho};
-                    found = true;
-                }
-            }
-        }
-        if (!found) break;
-        peaks.push_back(best);
-    }
+    const literal_hough::Table table = literal_hough::Run(iWidth, iHeight, pixels, iLineNum);
     size_t handedOn = 0;
-    for (const LiteralPeak &peak : peaks) {
-        handedOn += tvVoteTable[static_cast<size_t>(peak.iRho) * 360 + peak.iTheta].size();
-    }
+    for (const literal_hough::Cell &peak : table.peaks) handedOn += table.Voters(peak).size();
     return handedOn;
 }
 

@@ -43,4 +43,35 @@ int ChooseSymmetricPairing(const std::vector<LineListEntry> &tvBase,
 // in pixels: how far the similarity misses; 0 for a count below 1.
 double SimilarityResidual(int32_t count, const PointXY *carried, const PointXY *target);
 
+// One outline from the outlines of several frames of an object held still: each frame's corners
+// turned to the first frame's order by the cyclic shift that pairs them most closely, then averaged;
+// the sides' lines run through the averaged corners, the other fields of the sides are the first
+// frame's. Where every frame has them, the evidence is summed (points) or averaged (shares, RMS) and
+// the corners' covariance is the mean's, the sum of the frames' over N^2. Returns false, *out
+// untouched, for no frames, fewer than three corners, or frames of different corner counts.
+bool AveragePolygons(const std::vector<LocatedPolygon> &frames, LocatedPolygon *out);
+
+// The picture's scale from an object of known size (--object-size).
+struct ObjectSizeFit {
+    double dMillimetresPerPixel;  // least squares over the long and the short pairs of sides
+    double dPitchSigma;           // its standard deviation from the corners' covariance; 0 unknown
+    double dMeasuredRatio;        // mean long side over mean short side in the picture
+    double dGivenRatio;           // the given width over height, the longer over the shorter
+    double dRatioSigma;           // standard deviation of the measured ratio; 0 when unknown
+};
+
+// The measured ratio may differ from the given one by this many standard deviations where they
+// are known, else by this fraction of the given ratio.
+constexpr double kObjectSizeSigmas = 3.0;
+constexpr double kObjectSizeTolerance = 0.01;
+
+// Fits the four-sided base outline to an object widthMm x heightMm (either order). Returns false,
+// *out untouched, for another side count, sizes that are not positive and finite, or an outline
+// without extent.
+bool FitObjectSize(const LocatedPolygon &base, double widthMm, double heightMm, ObjectSizeFit *out);
+
+// Whether the outline's proportions agree with the size given, within kObjectSizeSigmas standard
+// deviations where they are known, else within kObjectSizeTolerance.
+bool ObjectSizeAgrees(const ObjectSizeFit &fit);
+
 #endif  // POLYREG_REGISTER_REGISTER_H

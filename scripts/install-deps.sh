@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
-  libopencv-dev ffmpeg
+  libopencv-dev ffmpeg nlohmann-json3-dev
   xvfb xdotool imagemagick x11-utils
   clang libclang-rt-14-dev
   libeigen3-dev liblapacke-dev

@@ -3,10 +3,13 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
 #include "tools/scene_texture.h"
+#include "tools/scene_truth.h"
+#include "tools/scene_validity.h"
 
 namespace scene {
 
@@ -28,6 +31,19 @@ bool ParseNumbers(const std::string &text, std::vector<double> &out) {
         out.push_back(v);
     }
     return !out.empty() && text.back() != ',';
+}
+
+// True when every value lies within limit of zero.
+bool Within(const std::vector<double> &values, double limit) {
+    for (double v : values)
+        if (std::fabs(v) > limit) return false;
+    return true;
+}
+
+std::string Whole(double v) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.0f", v);
+    return buf;
 }
 
 bool ParseInt(const std::string &text, long lo, long hi, long &out) {
@@ -103,9 +119,13 @@ std::string ParseSceneOptions(int argc, const char *const *argv, SceneOptions &o
         long n = 0;
         const std::string bad = "bad value for " + name + ": '" + value + "'";
         auto numbers = [&](size_t count) { return ParseNumbers(value, v) && v.size() == count; };
+        // Positions and turns beyond these bounds would overflow or drown the object in rounding.
+        const std::string farPlace = bad + " (at most " + Whole(kMaxCoordinatePx) + " pixels, either sign)";
+        const std::string farTurn = bad + " (at most " + Whole(kMaxAngleDeg) + " degrees, either sign)";
 
         if (name == "--output") {
             if (value.empty()) return bad;
+            if (!IsUtf8Text(value)) return bad + " (the truth records this name, so it must be UTF-8 text)";
             o.output = value;
         } else if (name == "--truth") {
             if (value.empty()) return bad;
@@ -126,28 +146,35 @@ std::string ParseSceneOptions(int argc, const char *const *argv, SceneOptions &o
             o.framesPerPose = static_cast<int>(n);
         } else if (name == "--corners") {
             if (!numbers(8)) return bad;
+            if (!Within(v, kMaxCoordinatePx)) return farPlace;
             for (int c = 0; c < 4; ++c) o.corners[c] = {v[2 * c], v[2 * c + 1]};
             o.cornersGiven = true;
         } else if (name == "--card-width") {
             if (!numbers(1) || v[0] <= 0.0) return bad;
+            if (v[0] > kMaxCoordinatePx) return bad + " (at most " + Whole(kMaxCoordinatePx) + " pixels)";
             o.cardWidth = v[0];
         } else if (name == "--card-centre" || name == "--card-center") {
             if (!numbers(2)) return bad;
+            if (!Within(v, kMaxCoordinatePx)) return farPlace;
             o.cardCentre = {v[0], v[1]};
         } else if (name == "--card-angle") {
             if (!numbers(1)) return bad;
+            if (!Within(v, kMaxAngleDeg)) return farTurn;
             o.cardAngleDeg = v[0];
         } else if (name == "--translate") {
             if (!numbers(2)) return bad;
+            if (!Within(v, kMaxCoordinatePx)) return farPlace;
             o.motion.translation = {v[0], v[1]};
         } else if (name == "--rotate") {
             if (!numbers(1)) return bad;
+            if (!Within(v, kMaxAngleDeg)) return farTurn;
             o.motion.angleDeg = v[0];
         } else if (name == "--scale") {
             if (!numbers(1) || v[0] <= 0.0) return bad;
             o.motion.scale = v[0];
         } else if (name == "--origin") {
             if (!numbers(2)) return bad;
+            if (!Within(v, kMaxCoordinatePx)) return farPlace;
             o.motion.origin = {v[0], v[1]};
             o.originGiven = true;
         } else if (name == "--object-level") {
@@ -170,6 +197,7 @@ std::string ParseSceneOptions(int argc, const char *const *argv, SceneOptions &o
             o.look.gradient = v[0];
         } else if (name == "--gradient-angle") {
             if (!numbers(1)) return bad;
+            if (!Within(v, kMaxAngleDeg)) return farTurn;
             o.look.gradientAngleDeg = v[0];
         } else if (name == "--blur") {
             if (!numbers(1) || v[0] < 0.0 || v[0] > 50.0) return bad;

@@ -166,13 +166,20 @@ void ApplyUnevenLight(const Look &look, cv::Mat &image) {
     }
 }
 
+double TiltDepth(const Look &look, Vec2 p) {
+    const double t = look.tiltDeg * kPi / 180.0, f = static_cast<double>(look.width);
+    const double cy = (look.height - 1) / 2.0;
+    // The plane point (x, y), taken from the frame centre, lies at (x, y cos t, f + y sin t) in
+    // camera coordinates.
+    return f + (p.y - cy) * std::sin(t);
+}
+
 Vec2 TiltPoint(const Look &look, Vec2 p) {
     if (look.tiltDeg == 0.0) return p;
     const double t = look.tiltDeg * kPi / 180.0, f = static_cast<double>(look.width);
     const double cx = (look.width - 1) / 2.0, cy = (look.height - 1) / 2.0;
     const double x = p.x - cx, y = p.y - cy;
-    // The plane point (x, y) lies at (x, y cos t, f + y sin t) in camera coordinates.
-    const double depth = f + y * std::sin(t);
+    const double depth = TiltDepth(look, p);
     return {cx + f * x / depth, cy + f * y * std::cos(t) / depth};
 }
 

@@ -34,6 +34,9 @@ void ApplyUnevenLight(const Look &look, cv::Mat &image);
 // frame's horizontal centre line and seen by a pinhole camera of focal length the frame's width;
 // with no tilt every point stays where it is.
 Vec2 TiltPoint(const Look &look, Vec2 p);
+// How far in front of that camera the plane point lies (the frame's width with no tilt); the point
+// is seen only where this is positive.
+double TiltDepth(const Look &look, Vec2 p);
 Quad TiltQuad(const Look &look, const Quad &quad);
 
 }  // namespace scene

@@ -14,31 +14,39 @@ prefix it was installed into, <prefix>/lib/python3/dist-packages -> <prefix>/lib
 search path. When none loads, the
 import fails with a message listing every path tried and why it failed.
 
-The similarity estimate (calc_match_param, apply_match_param) belongs to polyreg's registration
-code, which is C++ and not part of the library; it is computed here in Python by the same closed
-form, in the same order of operations.
+Arguments are checked before anything is copied or the library is called: an array of the wrong
+shape, or too large for the library's int counts, raises ValueError; an integer argument (a fit's
+method) that its C parameter cannot hold raises FitlibError with status -2 (bad argument), the
+answer the library gives for the values it refuses itself, rather than reaching it truncated; a
+value that is not an integer where one is expected raises TypeError.
 """
 
 import ctypes
 import ctypes.util
-import math
+import operator
 import os
 import sys
 import sysconfig
 from collections import namedtuple
 
-import numpy as np
+try:
+    import numpy as np
+except ImportError as _numpy_missing:  # pragma: no cover - depends on the interpreter
+    raise ImportError(
+        "fitlib needs NumPy, which this Python (%s) does not have; Debian's python3-numpy serves "
+        "/usr/bin/python3" % sys.executable
+    ) from _numpy_missing
 
 __all__ = [
     "FitlibError", "LibraryNotFoundError", "METHOD_LEAST_SQUARES", "METHOD_ROBUST", "STATUS_MEANINGS",
     "LineCoef", "PointXY", "PointXYZ", "CircleParam", "ParabolaCoef", "Line3DParam", "PlaneCoef",
-    "ConicCoef", "EllipseParam", "QuadricCoef", "EllipsoidParam", "MatchParam", "Eigen", "SVD",
+    "ConicCoef", "EllipseParam", "QuadricCoef", "EllipsoidParam", "Eigen", "SVD",
     "LeastSquaresQR", "library_path", "version", "has_routine",
     "fit_line_2d", "fit_circle_2d", "fit_parabola_2d", "fit_line_3d", "fit_plane_3d", "fit_center_1d",
     "fit_center_2d", "fit_center_3d", "fit_conic_2d", "fit_ellipse_conic_2d", "fit_ellipse_2d",
     "fit_quadric_3d", "fit_ellipsoid_3d", "intersect_line_2d", "solve_linear", "solve_least_squares",
     "solve_least_squares_qr", "solve_least_squares_robust", "solve_least_squares_svd", "svd",
-    "eigen_symmetric", "eigen_symmetric_ql", "calc_match_param", "apply_match_param",
+    "eigen_symmetric", "eigen_symmetric_ql",
 ]
 
 LIBRARY_ENV = "FITLIB_LIBRARY"
@@ -47,6 +55,8 @@ SUPPORTED_MAJOR = 1
 
 METHOD_LEAST_SQUARES = 0
 METHOD_ROBUST = 1
+
+BAD_ARGUMENT = -2
 
 STATUS_MEANINGS = {
     -1: "out of memory",
@@ -64,13 +74,16 @@ STATUS_MEANINGS = {
 
 
 class FitlibError(Exception):
-    """A negative status from a fitlib routine: .status (int), .meaning (str), .routine (C name)."""
+    """A negative status from a fitlib routine: .status (int), .meaning (str), .routine (C name) and
+    .detail (what was wrong, when the module found it before the call; else None)."""
 
-    def __init__(self, status, routine=None):
+    def __init__(self, status, routine=None, detail=None):
         self.status = int(status)
         self.meaning = STATUS_MEANINGS.get(self.status, "unknown status")
         self.routine = routine
-        super().__init__("%d %s" % (self.status, self.meaning))
+        self.detail = detail
+        message = "%d %s" % (self.status, self.meaning)
+        super().__init__(message + ": " + detail if detail else message)
 
 
 class LibraryNotFoundError(ImportError):
@@ -106,7 +119,6 @@ QuadricCoef, _CQuadricCoef = _record("QuadricCoef", ["A", "B", "C", "D", "E", "F
 EllipsoidParam, _CEllipsoidParam = _record(
     "EllipsoidParam",
     ["cx", "cy", "cz", "semiMajor", "semiMiddle", "semiMinor", "azimuth", "elevation", "roll"])
-MatchParam = namedtuple("MatchParam", ["dX", "dY", "dAngle", "dScale"])
 Eigen = namedtuple("Eigen", ["values", "vectors"])            # vectors: row k belongs to values[k]
 SVD = namedtuple("SVD", ["u", "w", "vt"])                     # a = u @ diag(w) @ vt
 LeastSquaresQR = namedtuple("LeastSquaresQR", ["x", "rank"])
@@ -269,12 +281,30 @@ _INT_MAX = 2**31 - 1
 
 
 def _array(values, name, shape_ok, expected):
-    arr = np.ascontiguousarray(values, dtype=np.float64)
+    """values as a C-contiguous float64 array, after its shape and size are checked: an array is not
+    copied before it is known to fit (a list becomes an array once, to learn its shape)."""
+    arr = values if isinstance(values, np.ndarray) else np.asarray(values)
     if not shape_ok(arr.shape):
         raise ValueError("%s must have shape %s, not %s" % (name, expected, arr.shape))
     if arr.size > _INT_MAX:
         raise ValueError("%s is too large for the library's int counts" % name)
-    return arr
+    return np.ascontiguousarray(arr, dtype=np.float64)
+
+
+def _c_integer(value, name, ctype, routine):
+    """value as a Python int that the C integer type ctype holds; refused as the library refuses its
+    own bad arguments (FitlibError -2) instead of being truncated by ctypes."""
+    try:
+        number = operator.index(value)
+    except TypeError:
+        raise TypeError("%s must be an integer, not %s" % (name, type(value).__name__)) from None
+    bits = 8 * ctypes.sizeof(ctype)
+    signed = ctype(-1).value < 0
+    low, high = (-2**(bits - 1), 2**(bits - 1) - 1) if signed else (0, 2**bits - 1)
+    if not low <= number <= high:
+        raise FitlibError(BAD_ARGUMENT, routine, "%s %d is outside the range of the C %s (%d to %d)"
+                          % (name, number, ctype.__name__[2:], low, high))
+    return number
 
 
 def _points(points, dim):
@@ -309,9 +339,10 @@ def _tuple(record_type, struct):
 # ---- Fits -----------------------------------------------------------------------------------------
 
 def _fit(name, points, dim, method, tuning, record_type, struct_type):
+    method = _c_integer(method, "method", _uint, name)
     arr, count = _points(points, dim)
     out = struct_type()
-    _call(name, count, _ptr(arr), int(method), float(tuning), ctypes.byref(out))
+    _call(name, count, _ptr(arr), method, float(tuning), ctypes.byref(out))
     return _tuple(record_type, out)
 
 
@@ -342,9 +373,10 @@ def fit_plane_3d(points, method=METHOD_LEAST_SQUARES, tuning=0.0):
 
 def fit_center_1d(values, method=METHOD_LEAST_SQUARES, tuning=0.0):
     """Robust centre (a float) of N >= 2 values of shape (N,)."""
+    method = _c_integer(method, "method", _uint, "FitCenter1D")
     arr, count = _points(values, 1)
     out = ctypes.c_double()
-    _call("FitCenter1D", count, _ptr(arr), int(method), float(tuning), ctypes.byref(out))
+    _call("FitCenter1D", count, _ptr(arr), method, float(tuning), ctypes.byref(out))
     return out.value
 
 
@@ -385,8 +417,8 @@ def fit_ellipsoid_3d(points, method=METHOD_LEAST_SQUARES, tuning=0.0):
 
 def intersect_line_2d(line1, line2):
     """Meeting point of two lines given as (a, b, c): PointXY; -100 for parallel or null lines."""
-    l1 = _CLineCoef(*[float(v) for v in line1])
-    l2 = _CLineCoef(*[float(v) for v in line2])
+    l1 = _CLineCoef(*_vector(line1, 3, "line1"))
+    l2 = _CLineCoef(*_vector(line2, 3, "line2"))
     out = _CPointXY()
     _call("IntersectLine2D", ctypes.byref(l1), ctypes.byref(l2), ctypes.byref(out))
     return _tuple(PointXY, out)
@@ -456,7 +488,7 @@ def solve_least_squares_robust(a, b, scale, x0=None):
 
 def solve_least_squares_svd(a, b):
     """Minimum-norm least-squares x of a x = b by the SVD, small singular values dropped; a system
-    with fewer rows than columns is padded with zero rows."""
+    with fewer rows than columns is solved through the SVD of its transpose."""
     a = _matrix(a)
     rows, cols = a.shape
     b = _vector(b, rows)
@@ -493,68 +525,7 @@ def eigen_symmetric(matrix):
 
 
 def eigen_symmetric_ql(matrix):
-    """As eigen_symmetric, by Householder tridiagonalisation and implicit QL."""
+    """Eigen decomposition of a symmetric matrix by Householder tridiagonalisation and implicit QL
+    (the diagonal and the lower part read, unlike eigen_symmetric): Eigen(values largest first,
+    vectors as rows in the same order)."""
     return _eigen("EigenSymmetricQL", matrix)
-
-
-# ---- Similarity between paired point sets ---------------------------------------------------------
-
-# Below this source spread n * sum |q - mean q|^2 the scale cannot be measured and is taken as 1.
-_MIN_SOURCE_SPREAD = 1e-13
-
-
-def _pairs(points, name):
-    arr = _array(points, name, lambda s: len(s) == 2 and s[1] == 2, "(N, 2)")
-    if arr.shape[0] < 2:
-        raise ValueError("%s needs at least 2 points" % name)
-    return arr
-
-
-def calc_match_param(dst, src, origin):
-    """Least-squares similarity carrying the points src onto dst (paired by index, (N, 2), N >= 2),
-    taken relative to origin: MatchParam(dX, dY, dAngle, dScale) such that a point z goes to
-    (dX, dY) + dScale R(dAngle) (z - origin). Without correlation to measure a rotation (every
-    destination point on one spot, or every source point on the origin) dAngle is 0."""
-    dst = _pairs(dst, "dst")
-    src = _pairs(src, "src")
-    if dst.shape != src.shape:
-        raise ValueError("dst and src must hold the same number of points")
-    ox, oy = (float(v) for v in origin)
-    count = dst.shape[0]
-    n = float(count)
-    # Plain floats summed in index order, as the C++ estimate does, so that both agree to rounding.
-    sum_px = sum_py = 0.0
-    for i in range(count):
-        sum_px += float(dst[i, 0])
-        sum_py += float(dst[i, 1])
-    mx, my = sum_px / n, sum_py / n
-    C = S = Su = Sv = D = 0.0
-    for i in range(count):
-        u, v = float(src[i, 0]) - ox, float(src[i, 1]) - oy
-        a, b = float(dst[i, 0]) - mx, float(dst[i, 1]) - my
-        C += u * a + v * b
-        S += u * b - v * a
-        Su += u
-        Sv += v
-        D += u * u + v * v
-    r = math.sqrt(C * C + S * S)
-    c, s = (C / r, S / r) if r > 0.0 else (1.0, 0.0)
-    angle = math.atan2(s, c)
-    den = n * D - (Su * Su + Sv * Sv)
-    scale = 1.0 if den < _MIN_SOURCE_SPREAD else n * r / den
-    k = scale / n
-    return MatchParam(mx - k * (c * Su - s * Sv), my - k * (s * Su + c * Sv), angle, scale)
-
-
-def apply_match_param(points, origin, param):
-    """Carries points (N, 2), N >= 2, by the similarity (param, origin); returns an (N, 2) array."""
-    pts = _pairs(points, "points")
-    ox, oy = (float(v) for v in origin)
-    dX, dY, angle, scale = (float(v) for v in param)
-    c, s = math.cos(angle), math.sin(angle)
-    out = np.empty_like(pts)
-    for i in range(pts.shape[0]):
-        dx, dy = float(pts[i, 0]) - ox, float(pts[i, 1]) - oy
-        out[i, 0] = dX + scale * (dx * c - dy * s)
-        out[i, 1] = dY + scale * (dx * s + dy * c)
-    return out

@@ -51,12 +51,12 @@ static int Centre3DToCaller(const void *model, const double *centre, double scal
     return FITLIB_OK;
 }
 
-static const FitFrameModel CENTRE1D_FIT = {1, CENTRE_MIN_COUNT, SolveCentre1D, Centre1DResiduals,
-                                           Centre1DToCaller};
-static const FitFrameModel CENTRE2D_FIT = {2, CENTRE_MIN_COUNT, SolveCentre2D, Centre2DResiduals,
-                                           Centre2DToCaller};
-static const FitFrameModel CENTRE3D_FIT = {3, CENTRE_MIN_COUNT, SolveCentre3D, Centre3DResiduals,
-                                           Centre3DToCaller};
+static const FitFrameModel CENTRE1D_FIT = {
+    1, CENTRE_MIN_COUNT, SolveCentre1D, Centre1DResiduals, Centre1DToCaller, FIT_PLAIN_NORMALISED};
+static const FitFrameModel CENTRE2D_FIT = {
+    2, CENTRE_MIN_COUNT, SolveCentre2D, Centre2DResiduals, Centre2DToCaller, FIT_PLAIN_NORMALISED};
+static const FitFrameModel CENTRE3D_FIT = {
+    3, CENTRE_MIN_COUNT, SolveCentre3D, Centre3DResiduals, Centre3DToCaller, FIT_PLAIN_NORMALISED};
 
 int FitCenter1D(int count, const double *values, unsigned int method, double tuning, double *out) {
     return FitFrameRun(&CENTRE1D_FIT, count, values, method, tuning, out, out);

@@ -70,8 +70,8 @@ static int ConicModelToCaller(const void *model, const double *centre, double sc
     return FITLIB_OK;
 }
 
-static const FitFrameModel CONIC_FIT = {2, CONIC_MIN_POINTS, SolveConicModel, ConicModelResiduals,
-                                        ConicModelToCaller};
+static const FitFrameModel CONIC_FIT = {
+    2, CONIC_MIN_POINTS, SolveConicModel, ConicModelResiduals, ConicModelToCaller, FIT_PLAIN_NORMALISED};
 
 int FitConic2D(int count, const double *points, unsigned int method, double tuning, ConicCoef *out) {
     /* The model lives in a local record, so out is written only on success. */

@@ -100,10 +100,18 @@ static int EllipseParamToCaller(const void *model, const double *centre, double 
     return FITLIB_OK;
 }
 
-static const FitFrameModel ELLIPSE_CONIC_FIT = {2, CONIC_MIN_POINTS, SolveEllipseModel, EllipseModelResiduals,
-                                                EllipseConicToCaller};
-static const FitFrameModel ELLIPSE_PARAM_FIT = {2, CONIC_MIN_POINTS, SolveEllipseModel, EllipseModelResiduals,
-                                                EllipseParamToCaller};
+static const FitFrameModel ELLIPSE_CONIC_FIT = {2,
+                                                CONIC_MIN_POINTS,
+                                                SolveEllipseModel,
+                                                EllipseModelResiduals,
+                                                EllipseConicToCaller,
+                                                FIT_PLAIN_NORMALISED};
+static const FitFrameModel ELLIPSE_PARAM_FIT = {2,
+                                                CONIC_MIN_POINTS,
+                                                SolveEllipseModel,
+                                                EllipseModelResiduals,
+                                                EllipseParamToCaller,
+                                                FIT_PLAIN_NORMALISED};
 
 int FitEllipseConic2D(int count, const double *points, unsigned int method, double tuning, ConicCoef *out) {
     ConicCoef model = {0, 0, 0, 0, 0, 0};

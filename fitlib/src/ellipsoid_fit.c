@@ -113,8 +113,12 @@ static int EllipsoidToCaller(const void *model, const double *centre, double sca
     return FITLIB_OK;
 }
 
-static const FitFrameModel ELLIPSOID_FIT = {3, QUADRIC_MIN_POINTS, SolveEllipsoidModel,
-                                            EllipsoidModelResiduals, EllipsoidToCaller};
+static const FitFrameModel ELLIPSOID_FIT = {3,
+                                            QUADRIC_MIN_POINTS,
+                                            SolveEllipsoidModel,
+                                            EllipsoidModelResiduals,
+                                            EllipsoidToCaller,
+                                            FIT_PLAIN_NORMALISED};
 
 int FitEllipsoid3D(int count, const double *points, unsigned int method, double tuning, EllipsoidParam *out) {
     /* The model lives in a local record, so out is written only on success. */

@@ -1,5 +1,6 @@
 /* fit_frame.c - the shared frame of the robust fit family: argument checks, normalisation, the
- * unit-weight solve and the iteratively reweighted passes with Tukey's biweight. */
+ * unit-weight solve and the iteratively reweighted passes with Tukey's biweight, or the one solve
+ * in place of a plain fit that needs no normalisation. */
 #include <stdlib.h>
 
 #include "fit_frame.h"
@@ -58,6 +59,14 @@ int FitFrameRun(const FitFrameModel *fit, int count, const double *points, unsig
     if (status != FITLIB_OK) return status;
     if (model == NULL) return FITLIB_BAD_ARGUMENT;
 
+    const int robust = method == FITLIB_METHOD_ROBUST && count > fit->minCount;
+    if (!robust && fit->plainFrame == FIT_PLAIN_IN_PLACE) {
+        static const double ORIGIN[3] = {0.0, 0.0, 0.0};
+        status = fit->solve(count, NULL, points, model);
+        if (status < 0) return status;
+        return fit->toCaller(model, ORIGIN, 1.0, out);
+    }
+
     const int dimension = fit->dimension;
     double *normalised = (double *)malloc((size_t)count * (size_t)dimension * sizeof(double));
     double *weights = (double *)malloc((size_t)count * sizeof(double));
@@ -73,7 +82,7 @@ int FitFrameRun(const FitFrameModel *fit, int count, const double *points, unsig
 
     FillOnes(count, weights);
     status = fit->solve(count, weights, normalised, model);
-    if (status == FITLIB_OK && method == FITLIB_METHOD_ROBUST && count > fit->minCount)
+    if (status == FITLIB_OK && robust)
         status = RunRobustPasses(fit, count, normalised, tuning * MAD_TO_SIGMA, model);
 
     free(normalised);

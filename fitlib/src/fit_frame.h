@@ -5,7 +5,14 @@
  *   (CalcRobustWeights type 1, cut-off tuning x 1.4826 x median residual, at most 20 solves,
  *   stopping when the weights settle) -> release -> de-normalise into out.
  * A member supplies only what differs: its dimension, its minimum count, a weighted solver, a
- * residual and a de-normalisation, gathered in a FitFrameModel, and calls FitFrameRun.
+ * residual, a de-normalisation and how its plain fit sees the points, gathered in a
+ * FitFrameModel, and calls FitFrameRun.
+ *
+ * A member whose model moves and scales with the points (its solver centres its own sums, so the
+ * normalisation gains it nothing) may ask for FIT_PLAIN_IN_PLACE: a fit without robust passes then
+ * solves once on the caller's points, with NULL for the unit weights, allocates nothing and calls
+ * toCaller with centre 0 and scale 1. Its robust passes still run on the normalised copy, where
+ * the weighting's absolute floor on the cut-off means the same for every size of input.
  *
  * How to use it (the 3-D line fit as the example):
  *
@@ -21,7 +28,8 @@
  *       *(Line3DParam *)out = line;
  *       return FITLIB_OK;
  *   }
- *   static const FitFrameModel kLine3D = {3, 2, SolveLine3D, Line3DResiduals, Line3DToCaller};
+ *   static const FitFrameModel kLine3D = {3, 2, SolveLine3D, Line3DResiduals, Line3DToCaller,
+ *                                         FIT_PLAIN_NORMALISED};
  *
  *   int FitLine3D(int count, const double *points, unsigned int method, double tuning,
  *                 Line3DParam *out) {
@@ -42,14 +50,18 @@
 extern "C" {
 #endif
 
+/* How the fit without robust passes sees the points. */
+enum { FIT_PLAIN_NORMALISED = 0, FIT_PLAIN_IN_PLACE = 1 };
+
 typedef struct FitFrameModel {
     /* Dimension of the points, 1, 2 or 3. */
     int dimension;
     /* Fewer points than this give FITLIB_BAD_ARGUMENT; the robust passes run only when count
      * exceeds it (with the minimum the plain solution already interpolates the points). */
     int minCount;
-    /* One weighted solve on count normalised points; writes the model and returns FITLIB_OK or a
-     * negative status, which ends the fit unchanged. The weights' sum is positive. */
+    /* One weighted solve on count normalised points (the caller's own in a plain fit in place);
+     * writes the model and returns FITLIB_OK or a negative status, which ends the fit unchanged.
+     * The weights' sum is positive. */
     int (*solve)(int count, const double *weights, const double *points, void *model);
     /* Non-negative residual of every normalised point against the model, written to out. */
     void (*residuals)(int count, const double *points, const void *model, double *out);
@@ -57,6 +69,9 @@ typedef struct FitFrameModel {
      * (dimension doubles) and scale (p' = (p - centre) x scale), and writes out. model and out may
      * be the same record. Returns FITLIB_OK or a negative status, which the fit returns. */
     int (*toCaller)(const void *model, const double *centre, double scale, void *out);
+    /* FIT_PLAIN_NORMALISED or FIT_PLAIN_IN_PLACE (see the top of this file); with the latter,
+     * solve must take NULL weights as all 1. */
+    int plainFrame;
 } FitFrameModel;
 
 /* Runs the frame for one member. Returns FITLIB_BAD_ARGUMENT (before any allocation, nothing

@@ -86,9 +86,10 @@ static int PlaneToCaller(const void *model, const double *centre, double scale, 
     return FITLIB_OK;
 }
 
-static const FitFrameModel LINE3D_FIT = {3, LINE3D_MIN_COUNT, SolveLine3DModel, Line3DResiduals,
-                                         Line3DToCaller};
-static const FitFrameModel PLANE_FIT = {3, PLANE_MIN_COUNT, SolvePlaneModel, PlaneResiduals, PlaneToCaller};
+static const FitFrameModel LINE3D_FIT = {
+    3, LINE3D_MIN_COUNT, SolveLine3DModel, Line3DResiduals, Line3DToCaller, FIT_PLAIN_NORMALISED};
+static const FitFrameModel PLANE_FIT = {
+    3, PLANE_MIN_COUNT, SolvePlaneModel, PlaneResiduals, PlaneToCaller, FIT_PLAIN_NORMALISED};
 
 int FitLine3D(int count, const double *points, unsigned int method, double tuning, Line3DParam *out) {
     return FitFrameRun(&LINE3D_FIT, count, points, method, tuning, out, out);

@@ -122,8 +122,8 @@ static int QuadricToCaller(const void *model, const double *centre, double scale
     return FITLIB_OK;
 }
 
-static const FitFrameModel QUADRIC_FIT = {3, QUADRIC_MIN_POINTS, SolveQuadricModel, QuadricModelResiduals,
-                                          QuadricToCaller};
+static const FitFrameModel QUADRIC_FIT = {
+    3, QUADRIC_MIN_POINTS, SolveQuadricModel, QuadricModelResiduals, QuadricToCaller, FIT_PLAIN_NORMALISED};
 
 int FitQuadric3D(int count, const double *points, unsigned int method, double tuning, QuadricCoef *out) {
     /* out is the working record of the current quadric, as the fit family's 3-D members do. */

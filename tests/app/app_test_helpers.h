@@ -101,18 +101,15 @@ inline int WaitChild(pid_t pid, double timeoutSec) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// The environment entry that tells the leak checker of a sanitized polyreg to pass over what the
-// capture back-ends (gphoto2 probing through libusb) and the Qt window stack (dbus, fontconfig,
-// glib) keep until the process exits: those blocks are not the program's. Full stack unwinding lets
-// the suppressions see through these libraries' frames. Writes the list into dir.
-inline std::string ThirdPartyLeakSuppression(const TempDir &dir) {
-    const std::string path = dir.File("lsan.supp");
-    std::ofstream(path)
-        << "leak:libusb-1.0.so\nleak:libgphoto2\nleak:libdbus-1.so\nleak:libfontconfig.so\n"
-           "leak:libQt5\nleak:libglib-2.0.so\nleak:libgobject-2.0.so\nleak:libgstreamer-1.0.so\n";
+// The environment entry that gives a sanitized polyreg's leak checker the project's one suppression
+// list, .ci/lsan.supp: what the capture back-ends and the window stack keep until the process exits
+// is not the program's. Full stack unwinding lets the suppressions see through these libraries'
+// frames. Options already in LSAN_OPTIONS come first; the list given here is the one that counts.
+// The tests compare standard error, so the checker's table of suppressions used stays unprinted.
+inline std::string LeakSuppressionEntry() {
     const char *existing = std::getenv("LSAN_OPTIONS");
-    return "LSAN_OPTIONS=" + std::string(existing != nullptr ? existing : "") + ":suppressions=" + path +
-           ":fast_unwind_on_malloc=0";
+    return "LSAN_OPTIONS=" + std::string(existing != nullptr ? existing : "") +
+           ":suppressions=" POLYREG_SOURCE_DIR "/.ci/lsan.supp:fast_unwind_on_malloc=0:print_suppressions=0";
 }
 
 struct RunResult {
@@ -126,7 +123,7 @@ inline RunResult RunPolyreg(const std::vector<std::string> &args, std::vector<st
                             double timeoutSec = 120) {
     TempDir dir;
     env.insert(env.begin(), "DISPLAY");
-    env.push_back(ThirdPartyLeakSuppression(dir));
+    env.push_back(LeakSuppressionEntry());
     const pid_t pid = Spawn(POLYREG_EXE, args, env, dir.File("out"), dir.File("err"));
     RunResult result;
     result.exitCode = WaitChild(pid, timeoutSec);

@@ -1,4 +1,4 @@
-// app_command_line_test.cpp - the argument scan (camera index, recording, key script, headless,
+// command_line_test.cpp - the argument scan (camera index, recording, key script, headless,
 // help) as tables on the scan routine, and the start-up lines and exit codes of the running
 // program, which finds no camera on a test machine.
 #include <gtest/gtest.h>
@@ -132,8 +132,25 @@ TEST(ParseKeyScript, AcceptsFramePairsSortedByFrame) {
 
 TEST(ParseKeyScript, RefusesMalformedScripts) {
     const char *scripts[] = {
-        "",     ",",    "3",        "3:",   "3:mm", "0:m",  "-1:m",    "x:m",          ":m",
-        "3:m,", ",3:m", "3:m,,4:t", " 3:m", "+3:m", "3 :m", "3:m,3:t", "1234567890:m", "3:m;4:t",
+        "",
+        ",",
+        "3",
+        "3:",
+        "3:mm",
+        "0:m",
+        "-1:m",
+        "x:m",
+        ":m",
+        "3:m,",
+        ",3:m",
+        "3:m,,4:t",
+        " 3:m",
+        "+3:m",
+        "3 :m",
+        "3:m,3:t",
+        "2147483648:m",
+        "3:m;4:t",
+        "99999999999999999999:m",
     };
     for (const char *script : scripts) {
         SCOPED_TRACE(script);
@@ -141,6 +158,97 @@ TEST(ParseKeyScript, RefusesMalformedScripts) {
         std::string error;
         EXPECT_FALSE(ParseKeyScript(script, &keys, &error));
         EXPECT_FALSE(error.empty());
+    }
+}
+
+// Every frame number an int holds is a frame the loop can reach; the refusal says where the range
+// really ends.
+TEST(ParseKeyScript, FrameNumbersRunToTheLargestInt) {
+    std::vector<ScriptedKey> keys;
+    std::string error;
+    ASSERT_TRUE(ParseKeyScript("2147483647:m,1234567890:t,0001:q", &keys, &error)) << error;
+    ASSERT_EQ(keys.size(), 3u);
+    EXPECT_EQ(keys[0].iFrame, 1);
+    EXPECT_EQ(keys[1].iFrame, 1234567890);
+    EXPECT_EQ(keys[2].iFrame, INT_MAX);
+
+    for (const char *script : {"2147483648:m", "0:m", "4294967297:m"}) {
+        SCOPED_TRACE(script);
+        EXPECT_FALSE(ParseKeyScript(script, &keys, &error));
+        EXPECT_NE(error.find("needs a frame number from 1 to 2147483647"), std::string::npos) << error;
+    }
+}
+
+TEST(ShortenedValue, KeepsEightyCharactersAndMarksTheCut) {
+    const std::string e = "\xc3\xa9";  // one character, two bytes
+    std::string eighty;
+    for (int i = 0; i < 80; ++i) eighty += e;
+    struct Case {
+        const char *name;
+        std::string value, shown;
+    };
+    const Case cases[] = {
+        {"empty", "", ""},
+        {"80 characters whole", std::string(80, 'a'), std::string(80, 'a')},
+        {"81 characters cut", std::string(81, 'a'), std::string(80, 'a') + "\u2026"},
+        {"128 KiB cut", std::string(79, 'a') + std::string(128 * 1024, 'b'),
+         std::string(79, 'a') + "b\u2026"},
+        {"80 two-byte characters whole", eighty, eighty},
+        {"cut between characters, not inside one", eighty + "x", eighty + "\u2026"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ShortenedValue(c.value), c.shown);
+    }
+}
+
+TEST(ScanCommandLine, BadValuesAreQuotedShortened) {
+    const std::string huge = std::string(80, '7') + std::string(128 * 1024, 'x');
+    const std::string shown = "'" + std::string(80, '7') + "\u2026'";
+    struct Case {
+        const char *name;
+        std::vector<std::string> args;
+    };
+    const Case cases[] = {
+        {"-C out of range", {"-C", huge}},
+        {"-C not a number", {"-C", "x" + huge}},
+        {"key script item", {"--keys", huge + ":m"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramOptions options;
+        std::string error;
+        EXPECT_FALSE(Scan(c.args, &options, &error));
+        EXPECT_LT(error.size(), 200u) << error.substr(0, 200);
+        if (c.args[1][0] != 'x') {
+            EXPECT_NE(error.find(shown), std::string::npos) << error.substr(0, 200);
+        }
+    }
+}
+
+// A dashed argument that names no switch is ignored like any other stray argument, but listed so
+// that the program can say so; a lone dash and the values of switches are not switches.
+TEST(ScanCommandLine, UnknownSwitchesAreListedAsGiven) {
+    struct Case {
+        const char *name;
+        std::vector<std::string> args;
+        std::vector<std::string> unknown;
+    };
+    const Case cases[] = {
+        {"mistyped --video", {"--vidoe", "x.mkv"}, {"--vidoe"}},
+        {"made up, in their own case", {"--Bogus", "--headless", "-z"}, {"--Bogus", "-z"}},
+        {"-CX is not -C", {"-CX", "1"}, {"-CX"}},
+        {"a negative number where a switch is expected", {"-1"}, {"-1"}},
+        {"known switches in any case", {"--HeadLess", "-c", "1", "--FINE", "--Help"}, {}},
+        {"stray words and a lone dash", {"x", "-", "clip.mkv"}, {}},
+        {"values that look like switches", {"--video", "--vidoe", "-C", "-3", "--keys", "1:m"}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramOptions options;
+        std::string error;
+        ASSERT_TRUE(Scan(c.args, &options, &error)) << error;
+        EXPECT_EQ(options.tvUnknownSwitches, c.unknown);
     }
 }
 
@@ -203,6 +311,24 @@ TEST(PolyregStartUp, BadValuesEndBeforeAnySourceIsOpened) {
         EXPECT_EQ(run.err.find("terminate"), std::string::npos) << run.err;
         EXPECT_EQ(run.err.find("WARN"), std::string::npos) << "a capture was tried: " << run.err;
     }
+}
+
+TEST(PolyregStartUp, UnknownSwitchIsNamedAndTheRunGoesOn) {
+    const apptest::RunResult run = apptest::RunPolyreg({"--vidoe", "x.mkv", "--bogus"});
+    EXPECT_EQ(run.exitCode, 254);
+    EXPECT_EQ(run.out, "Program Start\nCamera Not Open  Camera ID : 0\n");
+    EXPECT_EQ(run.err.rfind("polyreg: ignoring unknown switch --vidoe (see --help)\n"
+                            "polyreg: ignoring unknown switch --bogus (see --help)\n",
+                            0),
+              0u)
+        << run.err;
+
+    // Named before a bad value ends the run, and shortened like a value.
+    const apptest::RunResult bad = apptest::RunPolyreg({"--" + std::string(200, 'z'), "-C", "abc"});
+    EXPECT_EQ(bad.exitCode, kExitBadCommandLine);
+    EXPECT_EQ(apptest::Lines(bad.err).at(0),
+              "polyreg: ignoring unknown switch --" + std::string(78, 'z') + "\u2026 (see --help)");
+    EXPECT_NE(apptest::Lines(bad.err).at(1).find("'abc'"), std::string::npos) << bad.err;
 }
 
 TEST(PolyregStartUp, HelpPrintsTheUsageAndOpensNothing) {

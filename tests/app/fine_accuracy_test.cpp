@@ -157,8 +157,8 @@ TEST(FineAccuracy, WithinAHundredthOfAPixelClassOnEveryScene) {
 }
 
 // A mild perspective tilt of the table: the corners stay exact, and the report is the least-squares
-// similarity of the tilted corners, which the fine mode reproduces. Measured bound: 0.05 px, 0.01
-// degrees, 0.01 % (the errors seen are below 0.03 px, 0.007 degrees and 0.002 %).
+// similarity of the tilted corners, which the fine mode reproduces; hence bounds tighter than the
+// goals.
 TEST(FineAccuracy, MildPerspectiveTilt) {
     const scene::Vec2 c = {319.5, 239.5};
     const std::vector<Scene> scenes = {
@@ -236,10 +236,9 @@ std::vector<Scene> GrainAlongASideScenes() {
 
 // Wood grain that runs within a few degrees of a side, with a bright grain line right at the edge:
 // the grey level of the surface changes steeply exactly where the card's edge lies, and the gradient
-// maximum would lean by about that slope over the edge's contrast all along such a side (0.43 px,
-// 0.053 degrees, 0.060 % before the profile model). The profile model takes the slope out: the same
-// goals as on every other scene (seen: 0.035 px, 0.019 degrees, 0.003 %, corners within 0.22 px),
-// corners at least three times closer than the contour route's.
+// maximum would lean by about that slope over the edge's contrast all along such a side, beyond the
+// goals. The profile model takes the slope out: the same goals as on every other scene, corners
+// within 0.3 px and at least three times closer than the contour route's.
 TEST(FineAccuracy, WoodGrainAlongASide) {
     const std::vector<Scene> scenes = GrainAlongASideScenes();
     std::vector<Row> rows;

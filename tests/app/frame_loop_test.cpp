@@ -1,14 +1,18 @@
-// app_frame_loop_test.cpp - the frame loop on recordings made here, headless: the open line, the end
-// of the stream, scripted keys; one pass on its own (edge images, quit, an empty frame); the pixel
-// collection; and the pacing rate of a recording.
+// frame_loop_test.cpp - the frame loop on recordings made here, headless: the open line, the end
+// of the stream, scripted keys and those the stream ended before; one pass on its own (edge images,
+// quit, an empty frame); errors raised on a frame; the pixel collection; and the pacing rate of a
+// recording.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <sstream>
+#include <stdexcept>
 
 #include <opencv2/imgcodecs.hpp>
 
+#include "app/edge_pipeline.h"
 #include "app/frame_loop.h"
 #include "app/frame_source.h"
 #include "app/registration_commands.h"
@@ -53,7 +57,6 @@ TEST_F(RecordingRun, ScriptedKeysQuitOrDoNothing) {
     const Case cases[] = {
         {"q at frame 3", "3:q", {"Program End"}},
         {"q at the last frame", "6:q", {"Program End"}},
-        {"q after the last frame never comes", "7:q", {}},
         {"capital letters do nothing", "1:Q,2:M,3:T", {}},
         {"other keys do nothing, then q", "1:x,2: ,4:q", {"Program End"}},
         {"nothing after q is read", "2:q,4:m", {"Program End"}},
@@ -65,6 +68,32 @@ TEST_F(RecordingRun, ScriptedKeysQuitOrDoNothing) {
         std::vector<std::string> expected = {"Program Start", "Video Opened  Video Path : " + path};
         expected.insert(expected.end(), c.tail.begin(), c.tail.end());
         EXPECT_EQ(Lines(run.out), expected);
+        EXPECT_EQ(run.err, "");
+    }
+}
+
+// A script that reaches past the recording was meant for a longer one: the run names what it
+// missed and fails, with the console lines of a normal run.
+TEST_F(RecordingRun, KeysAfterTheLastFrameAreNamedAndFailTheRun) {
+    struct Case {
+        const char *name;
+        std::string script;
+        const char *missed;
+    };
+    const Case cases[] = {
+        {"q after the last frame never comes", "7:q", "7:q"},
+        {"only the keys after the end", "1:x,6:y,7:t,2147483647:q", "7:t,2147483647:q"},
+        {"a long list is cut", "7:a,8:b,9:c,10:d,11:e,12:f,13:g,14:h,15:i,16:j,17:k,18:l",
+         "7:a,8:b,9:c,10:d,11:e,12:f,13:g,14:h,15:i,16:j and 2 more"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const apptest::RunResult run = RunPolyreg({"--headless", "--keys", c.script, "--video", path});
+        EXPECT_EQ(run.exitCode, kExitKeysNotReached);
+        EXPECT_EQ(Lines(run.out),
+                  (std::vector<std::string>{"Program Start", "Video Opened  Video Path : " + path}));
+        EXPECT_EQ(run.err, "polyreg: recording ended at frame " + std::to_string(kFrames) +
+                               "; keys not reached: " + c.missed + "\n");
     }
 }
 
@@ -107,9 +136,11 @@ TEST_F(FramePass, EdgeImagesAreCannyAndItsOtsuThreshold) {
     images.tcImage = apptest::DrawQuadFrame(Card());
     std::ostringstream out;
     ASSERT_EQ(RunFramePass(&images, kNoKey, out), PassEnd::kShow);
+    // The edge pipeline's steps written out, with its own thresholds: the one test of what the edge
+    // images are, where every other test takes them from ComputeEdgeImages.
     cv::Mat grey, canny;
     cv::cvtColor(apptest::DrawQuadFrame(Card()), grey, cv::COLOR_BGR2GRAY);
-    cv::Canny(grey, canny, 50, 255, 3, false);
+    cv::Canny(grey, canny, kCannyLowThreshold, kCannyHighThreshold, kCannyAperture, false);
     EXPECT_EQ(cv::norm(images.tcGrayImage, grey, cv::NORM_INF), 0.0);
     EXPECT_EQ(cv::norm(images.tcCannyImage, canny, cv::NORM_INF), 0.0);
     // The edge image holds only 0 and 255, so Otsu's threshold keeps every edge.
@@ -200,6 +231,43 @@ TEST_F(FramePass, PixelsAreCollectedRowByRowFromTheBinaryImage) {
 
     CollectEdgePixels(cv::Mat::zeros(4, 4, CV_8UC1));
     EXPECT_TRUE(tvPixelList.empty());
+}
+
+// Whatever a frame's handling raises ends the run with the frame's number and the error's text,
+// never with an abort.
+TEST(GuardFrame, ErrorsRaisedOnAFrameBecomeAMessageAndTheExitCode) {
+    struct Case {
+        const char *name;
+        std::function<int()> step;
+        int result;
+        const char *err;
+    };
+    const Case cases[] = {
+        {"a normal step passes its result", [] { return 17; }, 17, ""},
+        {"an OpenCV error",
+         [] {
+             cv::Mat edges, floating(8, 8, CV_32FC1, cv::Scalar(0));
+             cv::Canny(floating, edges, 50, 255);
+             return 0;
+         },
+         kExitUnusableFrame, "polyreg: frame 7: OpenCV("},
+        {"a standard exception", []() -> int { throw std::runtime_error("disk gone"); }, kExitUnusableFrame,
+         "polyreg: frame 7: disk gone\n"},
+        {"anything else", []() -> int { throw 42; }, kExitUnusableFrame,
+         "polyreg: frame 7: an error of unknown kind\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ostringstream err;
+        EXPECT_EQ(GuardFrame(7, err, c.step), c.result);
+        EXPECT_EQ(err.str().rfind(c.err, 0), 0u) << err.str();
+        if (*c.err == '\0') {
+            EXPECT_EQ(err.str(), "");
+        } else {
+            // One line however the text ended: OpenCV's end in a line break of their own.
+            EXPECT_EQ(apptest::Lines(err.str()).size(), 1u) << err.str();
+        }
+    }
 }
 
 TEST(FramePeriod, RecordingRateOrAFallbackForMissingRates) {

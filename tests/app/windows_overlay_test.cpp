@@ -3,11 +3,6 @@
 // both windows checked against the scene's ground truth: the red base outline, the green target
 // outline, the orange markers, the violet crosses on the target corners, and the edge image.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -19,6 +14,7 @@
 
 #include "app/edge_pipeline.h"
 #include "support/scene_support.h"
+#include "xvfb_session.h"
 
 namespace {
 
@@ -32,115 +28,6 @@ const int kColourTolerance = 40;
 // Overlay samples are searched for within this many pixels of where the truth puts them: the
 // detected corners are within about a pixel of the truth, and lines are drawn on whole pixels.
 const int kSearchRadius = 3;
-
-bool HaveProgram(const char *name) {
-    return std::system(("command -v " + std::string(name) + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-void Sleep(double seconds) {
-    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-}
-
-// Starts args[0] with the given environment additions, standard output into outPath and standard
-// error into outPath.err, in a process group of its own.
-pid_t Spawn(const std::vector<std::string> &args, const std::vector<std::string> &env,
-            const std::string &outPath) {
-    const pid_t pid = fork();
-    if (pid != 0) return pid;
-    setpgid(0, 0);
-    for (const std::string &e : env) putenv(const_cast<char *>(e.c_str()));
-    const int devnull = open("/dev/null", O_RDWR);
-    dup2(devnull, 0);
-    if (!outPath.empty()) {
-        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(out, 1);
-        const int err = open((outPath + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(err, 2);
-    } else {
-        dup2(devnull, 1);
-        dup2(devnull, 2);
-    }
-    std::vector<char *> argv;
-    for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
-}
-
-// Waits up to timeout seconds for the process to end; returns its exit code, or -1 if it did not.
-int WaitFor(pid_t pid, double timeout) {
-    const auto end = Clock::now() + std::chrono::duration<double>(timeout);
-    int status = 0;
-    while (Clock::now() < end) {
-        const pid_t r = waitpid(pid, &status, WNOHANG);
-        if (r == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        Sleep(0.05);
-    }
-    return -1;
-}
-
-// A virtual display of its own (Xvfb picks a free display number and tells it through a pipe),
-// stopped by its process id when the test ends.
-class VirtualDisplay {
-  public:
-    VirtualDisplay() {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            setpgid(0, 0);
-            close(fds[0]);
-            const int devnull = open("/dev/null", O_RDWR);
-            dup2(devnull, 0);
-            dup2(devnull, 1);
-            dup2(devnull, 2);
-            const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1200x24", "-nolisten",
-                   "tcp", static_cast<char *>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        std::string number;
-        char c;
-        while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        close(fds[0]);
-        if (!number.empty()) name_ = ":" + number;
-    }
-    ~VirtualDisplay() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            if (WaitFor(pid_, 5.0) < 0) {
-                kill(pid_, SIGKILL);
-                waitpid(pid_, nullptr, 0);
-            }
-        }
-    }
-    const std::string &name() const { return name_; }
-
-  private:
-    pid_t pid_ = -1;
-    std::string name_;
-};
-
-struct Session {
-    std::string display;
-    const scene_test::ScratchDir *dir;
-    std::string Env() const { return "DISPLAY='" + display + "' XDG_RUNTIME_DIR='" + dir->path() + "/xdg' "; }
-    scene_test::RunResult Run(const std::string &command) const {
-        return scene_test::Run(Env() + command, *dir);
-    }
-    std::string WindowId(const std::string &name) const {
-        const scene_test::RunResult r = Run("xdotool search --name '^" + name + "$'");
-        if (r.exitCode != 0) return "";
-        return r.out.substr(0, r.out.find('\n'));
-    }
-    cv::Mat Screenshot(const std::string &id, const std::string &file) const {
-        Run("xdotool windowraise " + id);
-        Sleep(0.3);
-        if (Run("import -window " + id + " '" + (*dir / file) + "'").exitCode != 0) return cv::Mat();
-        return cv::imread(*dir / file, cv::IMREAD_COLOR);
-    }
-};
 
 // Where the picture lies inside the screenshot of its window (the window adds a toolbar and is wider
 // than the picture), and how well it matches there.
@@ -212,24 +99,12 @@ double CrossShown(const cv::Mat &img, cv::Point2d centre) {
     return static_cast<double>(found) / total;
 }
 
-// The environment entry that lets a sanitized polyreg's leak checker pass over what the window
-// system's libraries keep until exit (D-Bus, fontconfig, Qt, GLib): they are not polyreg's to free.
-std::string ThirdPartyLeakSuppression(const scene_test::ScratchDir &dir) {
-    const std::string path = dir / "lsan.supp";
-    std::ofstream(path)
-        << "leak:libdbus-1.so\nleak:libfontconfig.so\nleak:libQt5\nleak:libglib-2.0.so\n"
-           "leak:libgobject-2.0.so\nleak:libgstreamer-1.0.so\nleak:libusb-1.0.so\nleak:libgphoto2\n";
-    const char *existing = std::getenv("LSAN_OPTIONS");
-    return "LSAN_OPTIONS=" + std::string(existing != nullptr ? existing : "") + ":suppressions=" + path;
-}
-
 TEST(WindowsUnderXvfb, OverlaysLieWhereTheTruthPutsThem) {
-    for (const char *tool : {"Xvfb", "xdotool", "import"})
-        if (!HaveProgram(tool))
-            GTEST_SKIP() << tool << " is not installed (scripts/install-deps.sh installs it)";
+    const std::string missing = apptest::XvfbSession::MissingTool();
+    if (!missing.empty())
+        GTEST_SKIP() << missing << " is not installed (scripts/install-deps.sh installs it)";
 
     scene_test::ScratchDir dir;
-    mkdir((dir / "xdg").c_str(), 0700);
     // Twelve seconds per pose at ten frames a second leaves room for a slow machine.
     const int kFramesPerPose = 120, kFps = 10;
     const std::string video = scene_test::RenderScene(
@@ -248,91 +123,50 @@ TEST(WindowsUnderXvfb, OverlaysLieWhereTheTruthPutsThem) {
     }
     ASSERT_FALSE(targetPicture.empty());
 
-    VirtualDisplay display;
-    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
-    const Session s{display.name(), &dir};
-    const std::string outPath = dir / "polyreg.out";
+    apptest::XvfbSession session;
+    ASSERT_TRUE(session.Start()) << session.Error();
     // Frame n is shown n frame periods after the first, which cannot come before the start.
     const auto started = Clock::now();
-    const pid_t polyreg =
-        Spawn({scene_test::PolyregExe(), "--video", video},
-              {"DISPLAY=" + display.name(), "XDG_RUNTIME_DIR=" + dir / "xdg", ThirdPartyLeakSuppression(dir)},
-              outPath);
-    ASSERT_GT(polyreg, 0);
-    struct Stopper {
-        pid_t pid;
-        ~Stopper() {
-            if (WaitFor(pid, 0.0) < 0) {
-                kill(pid, SIGKILL);
-                waitpid(pid, nullptr, 0);
-            }
-        }
-    } stopper{polyreg};
-
-    auto waitFor = [&](auto ready, double timeout) {
-        const auto end = Clock::now() + std::chrono::duration<double>(timeout);
-        while (Clock::now() < end) {
-            if (ready()) return true;
-            Sleep(0.2);
-        }
-        return false;
-    };
-    std::string camera;
-    // A generous limit: the first Qt window on a fresh display can take long on a loaded machine.
-    ASSERT_TRUE(waitFor([&] { return !(camera = s.WindowId("CameraImage")).empty(); }, 90.0))
-        << "no CameraImage window: " << scene_test::ReadFile(outPath)
-        << scene_test::ReadFile(outPath + ".err");
+    session.StartPolyreg({"--video", video});
+    const std::string camera = session.WaitForWindow("CameraImage");
+    ASSERT_FALSE(camera.empty()) << "no CameraImage window: " << session.PolyregOut() << session.PolyregErr();
 
     // m while the base pose plays; a key sent while the window is still settling can be lost, so
     // it is sent again (three tries, 3 s apart, well inside the base pose) until it takes.
-    Sleep(1.0);
-    bool based = false;
-    for (int attempt = 0; attempt < 3 && !based; ++attempt) {
-        ASSERT_EQ(s.Run("xdotool key --window " + camera + " m").exitCode, 0);
-        based = waitFor(
-            [&] {
-                return scene_test::ReadFile(outPath).find("Registered Base Position") != std::string::npos;
-            },
-            3.0);
-    }
-    ASSERT_TRUE(based) << scene_test::ReadFile(outPath);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    ASSERT_TRUE(session.PressUntilPrinted(camera, "m", "Registered Base Position", 3))
+        << session.PolyregOut();
 
     // t once the window shows the target pose (the picture, not the clock, tells when).
     cv::Point at;
-    ASSERT_TRUE(waitFor(
+    ASSERT_TRUE(apptest::WaitUntil(
         [&] {
-            const cv::Mat shot = s.Screenshot(camera, "poll.png");
+            const cv::Mat shot = session.Screenshot(camera, "poll.png");
             cv::Point a, b;
             return LocatePicture(shot, targetPicture, a) > LocatePicture(shot, basePicture, b) + 0.05;
         },
-        40.0))
+        40.0, 0.2))
         << "the target pose never showed";
     // The target pose begins 12 s into the recording; a recording played faster than its frame
     // rate would show it at once.
     EXPECT_GT(std::chrono::duration<double>(Clock::now() - started).count(), 11.5);
-    bool matched = false;
-    for (int attempt = 0; attempt < 3 && !matched; ++attempt) {
-        ASSERT_EQ(s.Run("xdotool key --window " + camera + " t").exitCode, 0);
-        matched =
-            waitFor([&] { return scene_test::ReadFile(outPath).find("Scale : ") != std::string::npos; }, 3.0);
-    }
-    ASSERT_TRUE(matched) << scene_test::ReadFile(outPath);
-    Sleep(0.5);
+    ASSERT_TRUE(session.PressUntilPrinted(camera, "t", "Scale : ", 3)) << session.PolyregOut();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
 
-    const cv::Mat shot = s.Screenshot(camera, "camera.png");
-    const std::string cannyId = s.WindowId("CannyImage");
+    const cv::Mat shot = session.Screenshot(camera, "camera.png");
+    const std::string cannyId = session.WaitForWindow("CannyImage", 0);
     ASSERT_FALSE(cannyId.empty());
-    const cv::Mat cannyShot = s.Screenshot(cannyId, "canny.png");
-    EXPECT_EQ(WaitFor(polyreg, 30.0), 0) << scene_test::ReadFile(outPath + ".err");
+    const cv::Mat cannyShot = session.Screenshot(cannyId, "canny.png");
+    EXPECT_EQ(session.WaitPolyreg(30.0), 0) << session.PolyregErr();
 
     // The report is the truth's, so t really fell in the target pose.
-    const scene_test::PrintedReport got = scene_test::LastReport(scene_test::ReadFile(outPath));
+    const scene_test::PrintedReport got = scene_test::LastReport(session.PolyregOut());
     ASSERT_TRUE(got.present);
     bool matches = false;
     for (const Json &r : truth["reports"].items)
         matches |= std::hypot(got.x - r["x"].Num(), got.y - r["y"].Num()) < 2.0 &&
                    std::fabs(scene_test::AngleDiffDeg(got.angleDeg, r["angle_deg"].Num())) < 0.4;
-    EXPECT_TRUE(matches) << scene_test::ReadFile(outPath);
+    EXPECT_TRUE(matches) << session.PolyregOut();
 
     ASSERT_GT(LocatePicture(shot, targetPicture, at), 0.8) << "the camera picture is not in its window";
     const cv::Mat picture = shot(cv::Rect(at, targetPicture.size())).clone();

@@ -1,10 +1,18 @@
-// detect_test_helpers.h - what the detector's tests share: comparing published side lists exactly.
+// detect_test_helpers.h - what the detector's tests share: comparing published side lists exactly, and
+// the edge pixels of a grey picture as the program's edge pipeline and pixel collection give them.
 #ifndef POLYREG_TESTS_DETECT_TEST_HELPERS_H
 #define POLYREG_TESTS_DETECT_TEST_HELPERS_H
 
+#include <gtest/gtest.h>
+
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "app/edge_pipeline.h"
 #include "detect/detect.h"
 
 namespace detect_test {
@@ -24,6 +32,29 @@ inline bool SameSides(const std::vector<LineListEntry> &a, const std::vector<Lin
         }
     }
     return true;
+}
+
+// The set pixels of an 8-bit image, row by row, as the program collects them.
+inline std::vector<PixelPoint> SetPixels(const cv::Mat &binary) {
+    std::vector<PixelPoint> pixels;
+    for (int y = 0; y < binary.rows; ++y) {
+        const uint8_t *row = binary.ptr<uint8_t>(y);
+        for (int x = 0; x < binary.cols; ++x) {
+            if (row[x] != 0) pixels.push_back(PixelPoint{x, y});
+        }
+    }
+    return pixels;
+}
+
+// The pixels the program hands to the detector for a grey picture: the picture as a colour frame
+// through the program's own edge pipeline (grey, Canny, Otsu), then collected row by row.
+inline std::vector<PixelPoint> ProgramEdgePixels(const cv::Mat &grey) {
+    cv::Mat colour, programGrey, canny, binary;
+    cv::cvtColor(grey, colour, cv::COLOR_GRAY2BGR);
+    ComputeEdgeImages(colour, programGrey, canny, binary);
+    // Equal channels convert back to the same grey level, so the edges are the given picture's.
+    EXPECT_EQ(cv::norm(programGrey, grey, cv::NORM_INF), 0.0);
+    return SetPixels(binary);
 }
 
 }  // namespace detect_test

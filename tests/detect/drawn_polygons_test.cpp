@@ -17,6 +17,7 @@
 
 #include "detect/detect.h"
 #include "detect/hough.h"
+#include "detect_test_helpers.h"
 
 namespace {
 
@@ -65,16 +66,6 @@ std::vector<cv::Point> FixedPointCorners(const Quad &q) {
     return pts;
 }
 
-std::vector<PixelPoint> SetPixels(const cv::Mat &binary) {
-    std::vector<PixelPoint> pixels;
-    for (int y = 0; y < binary.rows; ++y) {
-        for (int x = 0; x < binary.cols; ++x) {
-            if (binary.at<uint8_t>(y, x) != 0) pixels.push_back(PixelPoint{x, y});
-        }
-    }
-    return pixels;
-}
-
 // Short strokes in random places: each much shorter than a side, so it never outvotes one.
 void DrawClutter(cv::Mat *image, std::mt19937 *rng, int count, const cv::Scalar &colour) {
     std::uniform_real_distribution<double> ux(0, kWidth), uy(0, kHeight), ua(0, 6.283185307179586),
@@ -100,7 +91,7 @@ std::vector<PixelPoint> OutlinePixels(const Quad &q, Noise noise, unsigned seed)
     }
     const std::vector<std::vector<cv::Point>> polys{FixedPointCorners(q)};
     cv::polylines(binary, polys, true, cv::Scalar(255), 1, cv::LINE_8, kShift);
-    return SetPixels(binary);
+    return detect_test::SetPixels(binary);
 }
 
 // The filled quadrilateral on a darker background, through the program's edge steps. The shape is
@@ -125,10 +116,7 @@ std::vector<PixelPoint> CannyPixels(const Quad &q, Noise noise, unsigned seed) {
         std::uniform_int_distribution<int> ux(0, kWidth - 1), uy(0, kHeight - 1), uv(0, 255);
         for (int k = 0; k < 150; ++k) grey.at<uint8_t>(uy(rng), ux(rng)) = static_cast<uint8_t>(uv(rng));
     }
-    cv::Mat canny, binary;
-    cv::Canny(grey, canny, 50, 255, 3);
-    cv::threshold(canny, binary, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
-    return SetPixels(binary);
+    return detect_test::ProgramEdgePixels(grey);
 }
 
 // The largest distance between the published corners and the reference ones, matched in order after
@@ -172,7 +160,7 @@ struct Scene {
     // crosses, and the pixels it keeps at both ends of that stretch lie on the strip's side of the
     // line: the fitted line leans towards the cell's angle by a fraction of the half degree, and each
     // corner extrapolates it from the stretch's middle. Canny adds up to half a pixel of its own by
-    // marking the edge on one side of the intensity step. (Measured: 0.87 px and 0.99 px at most.)
+    // marking the edge on one side of the intensity step.
     double tolerance;
 };
 
@@ -201,7 +189,7 @@ TEST(DrawnPolygons, CornersWithinAPixelOfTheDrawnOnes) {
 // The same cells' pixels fitted by OpenCV's least-squares line, ordered by the direction of their
 // centres and intersected by Cramer's rule: an independent route to the corners. On clean outlines
 // every pixel of a cell is an inlier, so the robust fit can differ only by its down-weighting of the
-// pixels farthest from the line (measured: 0.06 px at most). What the detector's corners miss of the
+// pixels farthest from the line. What the detector's corners miss of the
 // drawn ones is thus the choice of pixels, not the fit.
 TEST(DrawnPolygons, CornersAgreeWithOpenCVLineFitsOfTheSameCells) {
     for (const Quad &q : TestQuads()) {

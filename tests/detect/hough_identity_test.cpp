@@ -1,7 +1,7 @@
 // detect_hough_identity_test.cpp - the detector's Hough stage (count-only table, angle tables, pixels
-// gathered afterwards) against a plain implementation written here: a table of iRhoMax x 360 separate
-// lists of pixel indices, every pixel appended to every cell it votes for, and the peak search visiting
-// every cell. Both must choose the same cells and hand the same pixel lists to the line fits.
+// gathered afterwards) against the literal table of support/literal_hough.h (one list of pixel
+// indices per cell, every cell visited in every pass). Both must choose the same cells and hand the
+// same pixel lists to the line fits.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,80 +13,24 @@
 #include <opencv2/imgproc.hpp>
 
 #include "detect/hough.h"
+#include "detect_test_helpers.h"
+#include "support/literal_hough.h"
 
 namespace {
 
-struct LiteralCell {
-    int32_t iVotes, iTheta, iRho;
-};
-
-// The plain form: one std::vector per cell, distance-major.
-struct LiteralHough {
-    int32_t iRhoMax = 0;
-    std::vector<std::vector<int32_t>> tvVoteTable;
-    std::vector<LiteralCell> peaks;
-};
-
-LiteralHough RunLiteralHough(int32_t iWidth, int32_t iHeight, const std::vector<PixelPoint> &pixels,
-                             int32_t iLineNum) {
-    LiteralHough h;
-    const double w = static_cast<double>(iWidth), hh = static_cast<double>(iHeight);
-    h.iRhoMax = static_cast<int32_t>(std::round(std::sqrt(w * w + hh * hh)));
-    h.tvVoteTable.assign(static_cast<size_t>(h.iRhoMax) * 360, {});
-    for (int32_t iEdge = 0; iEdge < static_cast<int32_t>(pixels.size()); ++iEdge) {
-        for (int32_t theta = 0; theta < 360; ++theta) {
-            const double t = theta * 3.141592653589793 / 180.0;
-            const double x = pixels[iEdge].x, y = pixels[iEdge].y;
-            const double rho = std::round(x * std::cos(t) + y * std::sin(t));
-            if (rho >= 0 && rho < h.iRhoMax) {
-                h.tvVoteTable[static_cast<size_t>(rho) * 360 + theta].push_back(iEdge);
-            }
-        }
-    }
-    for (int32_t pass = 1; pass <= iLineNum; ++pass) {
-        LiteralCell best{INT32_MIN, 0, 0};
-        bool found = false;
-        for (int32_t theta = 0; theta < 360; ++theta) {
-            for (int32_t rho = 0; rho < h.iRhoMax; ++rho) {
-                const std::vector<int32_t> &cell = h.tvVoteTable[static_cast<size_t>(rho) * 360 + theta];
-                if (cell.empty()) continue;
-                bool suppressed = false;
-                for (const LiteralCell &peak : h.peaks) {
-                    const int dRho = std::abs(rho - peak.iRho);
-                    int dTheta = std::abs(theta - peak.iTheta);
-                    if (dTheta > 180) dTheta = 360 - dTheta;
-                    if (dTheta > 90) dTheta = std::abs(180 - dTheta);
-                    if (dRho < 20 && dTheta < 10) {
-                        suppressed = true;
-                        break;
-                    }
-                }
-                if (!suppressed && static_cast<int32_t>(cell.size()) > best.iVotes) {
-                    best = LiteralCell{static_cast<int32_t>(cell.size()), theta, rho};
-                    found = true;
-                }
-            }
-        }
-        if (!found) break;
-        h.peaks.push_back(best);
-    }
-    return h;
-}
-
 void ExpectSameAsLiteral(int32_t w, int32_t h, const std::vector<PixelPoint> &pixels, int32_t lineNum) {
-    const LiteralHough literal = RunLiteralHough(w, h, pixels, lineNum);
+    const literal_hough::Table literal = literal_hough::Run(w, h, pixels, lineNum);
     HoughResult fast;
     RunHoughStage(w, h, pixels, lineNum, &fast);
     ASSERT_EQ(fast.peaks.size(), literal.peaks.size());
     ASSERT_EQ(fast.cellPixels.size(), literal.peaks.size());
     for (size_t k = 0; k < literal.peaks.size(); ++k) {
         SCOPED_TRACE("peak " + std::to_string(k));
-        const LiteralCell &want = literal.peaks[k];
+        const literal_hough::Cell &want = literal.peaks[k];
         EXPECT_EQ(fast.peaks[k].iVotes, want.iVotes);
         EXPECT_EQ(fast.peaks[k].iTheta, want.iTheta);
         EXPECT_EQ(fast.peaks[k].iRho, want.iRho);
-        EXPECT_EQ(fast.cellPixels[k],
-                  literal.tvVoteTable[static_cast<size_t>(want.iRho) * 360 + want.iTheta]);
+        EXPECT_EQ(fast.cellPixels[k], literal.Voters(want));
     }
     const std::vector<HoughPeak> alone = FindHoughPeaks(w, h, pixels, lineNum);
     ASSERT_EQ(alone.size(), fast.peaks.size());
@@ -101,20 +45,6 @@ std::vector<PixelPoint> RandomPixels(int32_t w, int32_t h, int count, unsigned s
     std::uniform_int_distribution<int32_t> ux(0, w - 1), uy(0, h - 1);
     std::vector<PixelPoint> pixels;
     for (int k = 0; k < count; ++k) pixels.push_back(PixelPoint{ux(rng), uy(rng)});
-    return pixels;
-}
-
-// The set pixels of a rendered edge image, row by row, as the program collects them.
-std::vector<PixelPoint> EdgePixels(const cv::Mat &grey) {
-    cv::Mat canny, binary;
-    cv::Canny(grey, canny, 50, 255, 3);
-    cv::threshold(canny, binary, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
-    std::vector<PixelPoint> pixels;
-    for (int y = 0; y < binary.rows; ++y) {
-        for (int x = 0; x < binary.cols; ++x) {
-            if (binary.at<uint8_t>(y, x) != 0) pixels.push_back(PixelPoint{x, y});
-        }
-    }
     return pixels;
 }
 
@@ -142,7 +72,7 @@ std::vector<PixelPoint> RenderedCard(int w, int h, unsigned seed, int clutter) {
     if (clutter > 0) {
         cv::rectangle(grey, cv::Rect(0, 0, w, h), cv::Scalar(255), 2);
     }
-    return EdgePixels(grey);
+    return detect_test::ProgramEdgePixels(grey);
 }
 
 TEST(HoughIdentity, RandomPixelLists) {

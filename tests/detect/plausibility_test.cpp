@@ -11,6 +11,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "detect/detect.h"
+#include "detect_test_helpers.h"
 
 namespace {
 
@@ -81,20 +82,6 @@ TEST(PlausiblePolygon, NearlyStraightCornerFromAThinSliver) {
     EXPECT_TRUE(IsPlausiblePolygon(640, 480, sliver));
 }
 
-// The set pixels of the program's edge steps (Canny, then Otsu) on a grey picture, row by row.
-std::vector<PixelPoint> EdgePixels(const cv::Mat &grey) {
-    cv::Mat canny, binary;
-    cv::Canny(grey, canny, 50, 255, 3);
-    cv::threshold(canny, binary, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
-    std::vector<PixelPoint> pixels;
-    for (int y = 0; y < binary.rows; ++y) {
-        for (int x = 0; x < binary.cols; ++x) {
-            if (binary.at<uint8_t>(y, x) != 0) pixels.push_back(PixelPoint{x, y});
-        }
-    }
-    return pixels;
-}
-
 TEST(PlausiblePolygon, GrainOutvotingTheCardIsRefused) {
     // A small card on a table whose grain runs in long, nearly parallel streaks across the frame: the
     // four strongest lines are the streaks, and their crossings lie thousands of pixels outside the
@@ -110,9 +97,9 @@ TEST(PlausiblePolygon, GrainOutvotingTheCardIsRefused) {
                  2, cv::LINE_AA);
     }
     tvLineList.clear();
-    ASSERT_EQ(DetectPolygonLines(640, 480, EdgePixels(plain), 4), DETECT_OK);
+    ASSERT_EQ(DetectPolygonLines(640, 480, detect_test::ProgramEdgePixels(plain), 4), DETECT_OK);
     EXPECT_TRUE(IsPlausiblePolygon(640, 480, tvLineList));
-    ASSERT_EQ(DetectPolygonLines(640, 480, EdgePixels(grain), 4), DETECT_OK);
+    ASSERT_EQ(DetectPolygonLines(640, 480, detect_test::ProgramEdgePixels(grain), 4), DETECT_OK);
     EXPECT_FALSE(IsPlausiblePolygon(640, 480, tvLineList));
     tvLineList.clear();
 }

@@ -744,7 +744,7 @@ std::vector<Entry> Table() {
              double x[3];
              return SolveLeastSquaresSVD(10, 3, kRect, kRhs10, x);
          }});
-    add({"SolveLeastSquaresSVD", [] {  // fewer equations than unknowns: padded copies
+    add({"SolveLeastSquaresSVD", [] {  // fewer equations than unknowns: the transposed copy
              double x[3];
              return SolveLeastSquaresSVD(2, 3, kGeneral3, kRhs10, x);
          }});

@@ -1,7 +1,7 @@
 // fitlib_line_fit_2d_test.cpp - the orthogonal line fit: the signs of the fitted normal on worked
-// point sets, the plain fit against cv::fitLine and a second eigen solver on random clouds, the
-// robust fit against outliers, the pass structure, argument errors, allocation failures and
-// non-finite points.
+// point sets, the plain fit against cv::fitLine and a second eigen solver on random clouds, exact
+// translations far from the origin, the robust fit against outliers, the pass structure, argument
+// errors, allocation failures and non-finite points.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -49,10 +49,10 @@ LineCoef Fit(const std::vector<double> &flat, unsigned method, double tuning, in
     return line;
 }
 
-// The exact lines, signs included: the normal is the eigen solver's row for the smaller
-// eigenvalue, so its sign follows from the rotation that the 2 x 2 scatter matrix needs.
+// The exact lines, signs included: the normal's sign is the one of the Jacobi rotation that
+// diagonalises the 2 x 2 scatter matrix, as the header promises.
 TEST(FitLine2D, WorkedLinesWithTheirSigns) {
-    const double r5 = std::sqrt(5.0);
+    const double r5 = std::sqrt(5.0), r10 = std::sqrt(10.0);
     struct Case {
         const char *name;
         std::vector<double> points;
@@ -78,6 +78,13 @@ TEST(FitLine2D, WorkedLinesWithTheirSigns) {
          1,
          {2 / r5, -1 / r5, 1 / r5},
          1e-12},
+        // More spread along x than along y: b > 0; otherwise a > 0; equal spreads (the diagonals)
+        // take the sign of the rotation by 45 degrees that the cross moment asks for.
+        {"shallow rising, b > 0", {0, 0, 3, 1, 6, 2}, 0, {-1 / r10, 3 / r10, 0}, 1e-15},
+        {"shallow falling, b > 0", {0, 0, 3, -1, 6, -2}, 0, {1 / r10, 3 / r10, 0}, 1e-15},
+        {"steep rising, a > 0", {0, 0, 1, 3, 2, 6}, 0, {3 / r10, -1 / r10, 0}, 1e-15},
+        {"steep falling, a > 0", {0, 0, 1, -3, 2, -6}, 0, {3 / r10, 1 / r10, 0}, 1e-15},
+        {"falling diagonal y = 2 - x", {0, 2, 1, 1, 2, 0}, 0, {kHalfRoot, kHalfRoot, -std::sqrt(2.0)}, 1e-15},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -202,6 +209,42 @@ TEST(FitLine2D, PlainFitAgreesWithCentredEigenSolution) {
     }
 }
 
+// Dyadic points moved by exact translations far from the origin: the normal must not change and the
+// offset must move by exactly the translation's share. Moments summed about the origin would lose
+// every digit of the scatter here (its size is 1, the squares of the coordinates are up to 2^60).
+TEST(FitLine2D, ExactTranslationsFarFromTheOriginKeepTheNormal) {
+    std::mt19937 rng(5);
+    std::uniform_int_distribution<int> along(-512, 512), across(-4, 4);
+    std::vector<double> base;
+    for (int i = 0; i < 300; ++i) {
+        const double t = along(rng) / 64.0, o = across(rng) / 64.0;  // multiples of 1/64
+        base.push_back(0.75 * t - 0.5 * o);
+        base.push_back(0.5 * t + 0.75 * o);
+    }
+    const int count = static_cast<int>(base.size() / 2);
+    for (unsigned method : {0u, 1u}) {
+        int status = 0;
+        const LineCoef reference = Fit(base, method, 2.7, &status);
+        ASSERT_EQ(status, FITLIB_OK);
+        for (const PointXY shift :
+             {PointXY{1073741824.0, -536870912.0}, PointXY{-1e6 - 0.5, 3e7}, PointXY{0.0, 1e9}}) {
+            SCOPED_TRACE(testing::Message()
+                         << "method " << method << ", shift " << shift.x << ", " << shift.y);
+            std::vector<double> moved(base);
+            for (int i = 0; i < count; ++i) {
+                moved[2 * i] += shift.x;  // exact: the sums need fewer than 53 bits
+                moved[2 * i + 1] += shift.y;
+            }
+            const LineCoef line = Fit(moved, method, 2.7, &status);
+            ASSERT_EQ(status, FITLIB_OK);
+            EXPECT_NEAR(line.a, reference.a, 1e-15);
+            EXPECT_NEAR(line.b, reference.b, 1e-15);
+            const double expectedC = reference.c - reference.a * shift.x - reference.b * shift.y;
+            EXPECT_NEAR(line.c, expectedC, 4e-16 * (std::abs(shift.x) + std::abs(shift.y)));
+        }
+    }
+}
+
 // Points on a known line with noise, and a share of gross outliers on one side of it: the robust
 // fit finds the line to within the noise, the plain fit does not.
 TEST(FitLine2D, RobustFitIgnoresOutliers) {
@@ -256,11 +299,11 @@ TEST(FitLine2D, RobustFitIgnoresOutliers) {
     }
 }
 
-// The pass structure seen through the working memory: 2 arrays for the normalised points and the
-// unit weights, 4 per line solve (the eigen solver's matrix table and block, its stand-in value
-// array and its sort index), 2 for the pass arrays and 2 per weighting step.
+// The pass structure seen through the working memory: the plain fit and the line solves allocate
+// nothing; the robust passes take 2 arrays for the normalised points and the unit weights, 2 for
+// the pass arrays and 2 per weighting step.
 TEST(FitLine2D, RobustPassesStopWhenTheWeightsSettleOrAfterTwenty) {
-    const long plain = 2 + 4;
+    const long robust = 2 + 2;
     struct Case {
         const char *name;
         std::vector<double> points;
@@ -269,17 +312,16 @@ TEST(FitLine2D, RobustPassesStopWhenTheWeightsSettleOrAfterTwenty) {
         long allocations;
     };
     const Case cases[] = {
-        {"plain fit: one solve", AxisWithOneOutlier(), 0, 2.7, plain},
-        {"two points: no robust pass", {1, 2, 3, 4}, 1, 2.7, plain},
-        {"collinear: all residuals 0, settled at once", {0, 0, 1, 1, 2, 2, 3, 3}, 1, 2.7, plain + 2 + 2},
-        {"axis with an outlier: settles in the second pass", AxisWithOneOutlier(), 1, 2.7,
-         plain + 2 + (2 + 4) + 2},
+        {"plain fit: one solve", AxisWithOneOutlier(), 0, 2.7, 0},
+        {"two points: no robust pass", {1, 2, 3, 4}, 1, 2.7, 0},
+        {"collinear: all residuals 0, settled at once", {0, 0, 1, 1, 2, 2, 3, 3}, 1, 2.7, robust + 2},
+        {"axis with an outlier: settles in the second pass", AxisWithOneOutlier(), 1, 2.7, robust + 2 + 2},
         // Found by search: with this small cut-off the weights keep moving; the fit still succeeds.
         {"weights never settle: twenty solves",
          {-2, -4, -1, 2, 3, 0, 1, 0, 1, 2, -2, 3, -1, 2, -4, 4, 4, 2},
          1,
          0.8,
-         plain + 2 + 20 * (2 + 4)},
+         robust + 20 * 2},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -455,22 +497,60 @@ TEST(SolveLineWeighted, CommonWeightFactorDoesNotMatter) {
     }
 }
 
-TEST(SolveLineWeighted, EveryAllocationFailureLeavesTheLineUntouched) {
+// A far point of weight 0 does not take part in the fit, wherever it stands in the array: the
+// moments summed about a point near it are summed again about the weighted centroid.
+TEST(SolveLineWeighted, FarPointsOfZeroWeightCostNoDigits) {
+    std::mt19937 rng(17);
+    std::normal_distribution<double> noise(0.0, 0.01);
+    std::vector<double> near;
+    for (int i = 0; i < 40; ++i) {
+        near.push_back(5.0 + 0.1 * i);
+        near.push_back(3.0 - 0.2 * i + noise(rng));
+    }
+    const std::vector<double> unit(near.size() / 2, 1.0);
+    LineCoef reference;
+    ASSERT_EQ(SolveLineWeighted(40, unit.data(), near.data(), &reference), FITLIB_OK);
+    for (int at : {0, 20, 40}) {
+        SCOPED_TRACE(testing::Message() << "far point at " << at);
+        std::vector<double> points(near), weights(unit);
+        points.insert(points.begin() + 2 * at, {1e7, -3e7});
+        weights.insert(weights.begin() + at, 0.0);
+        LineCoef line;
+        ASSERT_EQ(SolveLineWeighted(41, weights.data(), points.data(), &line), FITLIB_OK);
+        EXPECT_NEAR(line.a, reference.a, 1e-14);
+        EXPECT_NEAR(line.b, reference.b, 1e-14);
+        EXPECT_NEAR(line.c, reference.c, 1e-13);
+    }
+}
+
+// The closed form allocates nothing; a moment that is not finite has no line, and the line is left
+// as it was.
+TEST(SolveLineWeighted, AllocatesNothingAndRefusesNonFiniteMoments) {
+    const double nan = std::nan("");
     const double points[] = {0, 1, 1, 2.5, 2, 5.5, 3, 7};
     const double weights[] = {1, 1, 1, 1};
     LineCoef line;
-    const long allocations = SweepAllocationFailures(
-        [&] {
-            line = {7, 8, 9};
-            return SolveLineWeighted(4, weights, points, &line);
-        },
-        FITLIB_NO_MEMORY,
-        [&] {
-            EXPECT_EQ(line.a, 7);
-            EXPECT_EQ(line.b, 8);
-            EXPECT_EQ(line.c, 9);
-        });
-    EXPECT_EQ(allocations, 4);
+    AllocWatchBegin(0);
+    EXPECT_EQ(SolveLineWeighted(4, weights, points, &line), FITLIB_OK);
+    EXPECT_EQ(AllocWatchEnd(), 0);
+    struct Case {
+        const char *name;
+        std::vector<double> points, weights;
+    };
+    const Case cases[] = {
+        {"a NaN coordinate", {0, 1, 1, nan, 2, 5.5, 3, 7}, {1, 1, 1, 1}},
+        {"an infinite coordinate", {0, 1, 1, 2.5, HUGE_VAL, 5.5, 3, 7}, {1, 1, 1, 1}},
+        {"a NaN weight", {0, 1, 1, 2.5, 2, 5.5, 3, 7}, {1, nan, 1, 1}},
+        {"an infinite weight", {0, 1, 1, 2.5, 2, 5.5, 3, 7}, {1, 1, HUGE_VAL, 1}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        line = {7, 8, 9};
+        EXPECT_EQ(SolveLineWeighted(4, c.weights.data(), c.points.data(), &line), FITLIB_NO_CONVERGENCE);
+        EXPECT_EQ(line.a, 7);
+        EXPECT_EQ(line.b, 8);
+        EXPECT_EQ(line.c, 9);
+    }
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // fitlib_svd_uses_test.cpp - the tools built on the singular value decomposition: minimum-norm
 // least squares that drops relatively small singular values (against Eigen's complete orthogonal
-// decomposition and closed forms), the padding of wide systems, the cut-off's dependence on the
-// caller's row count, and the proper rotation nearest to a 3 x 3 matrix (against a rotation known
-// by construction and Eigen's SVD); errors and allocation failures.
+// decomposition and closed forms), wide systems (exact constructions, rank-deficient ones and one
+// equation in 20,000 unknowns), the cut-off's dependence on the caller's row count, and the proper
+// rotation nearest to a 3 x 3 matrix (against a rotation known by construction and Eigen's SVD);
+// errors and allocation failures.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -96,11 +97,12 @@ TEST(SolveLeastSquaresSVD, ClosedForms) {
     EXPECT_EQ(x[2], 0.0);
 }
 
-// A 2 x 3 system is padded to 3 x 3 with a zero row; the answer is the minimum-norm solution
-// A^T (A A^T)^-1 b of the two equations.
-TEST(SolveLeastSquaresSVD, WideSystemsArePadded) {
-    for (unsigned seed = 300; seed < 310; ++seed) {
-        const int rows = 2 + seed % 3, cols = rows + 1 + seed % 2;
+// Wide random systems of full row rank: the minimum-norm solution A^T (A A^T)^-1 b of the
+// equations, formed by Eigen.
+TEST(SolveLeastSquaresSVD, WideSystemsGetTheMinimumNormSolution) {
+    for (unsigned seed = 300; seed < 320; ++seed) {
+        const int rows = 1 + seed % 4, cols = rows + 1 + seed % 5;
+        SCOPED_TRACE(::testing::Message() << rows << " x " << cols);
         const std::vector<double> a = RandomVector(rows * cols, seed), b = RandomVector(rows, seed + 50);
         int status;
         const std::vector<double> x = Solve(rows, cols, a, b, &status);
@@ -113,6 +115,69 @@ TEST(SolveLeastSquaresSVD, WideSystemsArePadded) {
     std::vector<double> u(6), w(3), vt(9);
     const std::vector<double> a = RandomVector(6, 1);
     EXPECT_EQ(SvdDecompose(2, 3, a.data(), u.data(), w.data(), vt.data()), FITLIB_SVD_FAILED);
+}
+
+// Rows of a Sylvester-Hadamard matrix H (entries +-1, orthogonal rows of squared length n), scaled
+// by powers of two: A A^T = n D^2 is diagonal, so x = A^T (A A^T)^-1 b = H^T D^-1 b / n, with every
+// number a short binary fraction: the solution is known exactly.
+TEST(SolveLeastSquaresSVD, ScaledHadamardRowsGiveTheExactMinimumNormSolution) {
+    const int n = 16;
+    auto hadamard = [](int i, int j) {
+        return __builtin_popcount(static_cast<unsigned>(i & j)) % 2 ? -1.0 : 1.0;
+    };
+    for (int rows : {1, 3, 7, 15}) {
+        SCOPED_TRACE(::testing::Message() << rows << " x " << n);
+        std::vector<double> a(rows * n), b(rows), expected(n, 0.0);
+        for (int i = 0; i < rows; ++i) {
+            const double d = std::ldexp(1.0, i % 3 - 1);  // 1/2, 1, 2
+            b[i] = 0.25 * (i + 1) * (i % 2 ? -1 : 1);
+            for (int j = 0; j < n; ++j) {
+                a[i * n + j] = d * hadamard(i + 1, j);
+                expected[j] += hadamard(i + 1, j) * b[i] / d / n;
+            }
+        }
+        int status;
+        const std::vector<double> x = Solve(rows, n, a, b, &status);
+        ASSERT_EQ(status, FITLIB_OK);
+        // Exact up to the rounding of the decomposition.
+        for (int j = 0; j < n; ++j) EXPECT_NEAR(x[j], expected[j], 1e-14) << j;
+    }
+}
+
+// Wide systems of lower rank: repeated and zero equations, and a rank-one matrix u v^T, whose
+// minimum-norm least-squares solution is v (u . b) / (|u|^2 |v|^2).
+TEST(SolveLeastSquaresSVD, RankDeficientWideSystems) {
+    int status;
+    // x + y + z = 3 twice and an empty equation 0 = 5: the nearest consistent answer (1, 1, 1, 0, 0).
+    const std::vector<double> repeated{1, 1, 1, 0, 0, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0}, r{3, 3, 5};
+    std::vector<double> x = Solve(3, 5, repeated, r, &status);
+    ASSERT_EQ(status, FITLIB_OK);
+    const double want[] = {1, 1, 1, 0, 0};
+    for (int j = 0; j < 5; ++j) EXPECT_NEAR(x[j], want[j], 1e-15) << j;
+
+    const double u[] = {1, 2, -1, 0.5}, v[] = {1, 1, 1, 1, 0, 2, -3};
+    std::vector<double> rankOne(4 * 7);
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 7; ++j) rankOne[i * 7 + j] = u[i] * v[j];
+    const std::vector<double> b{0.3, -1.0, 2.0, 0.7};
+    const double ub = 0.3 - 2.0 - 2.0 + 0.35, uu = 1 + 4 + 1 + 0.25, vv = 1 + 1 + 1 + 1 + 0 + 4 + 9;
+    x = Solve(4, 7, rankOne, b, &status);
+    ASSERT_EQ(status, FITLIB_OK);
+    for (int j = 0; j < 7; ++j) EXPECT_NEAR(x[j], v[j] * ub / (uu * vv), 1e-15) << j;
+}
+
+// One equation in 20,000 unknowns: x = a b / |a|^2. Padded to a square system this would need
+// gigabytes of working memory; through the transpose it needs a few copies of a.
+TEST(SolveLeastSquaresSVD, OneEquationInTwentyThousandUnknowns) {
+    const int cols = 20000;
+    std::vector<double> a(cols);
+    for (int j = 0; j < cols; ++j) a[j] = (j % 3 == 0) ? -1.0 : 1.0;  // |a|^2 = 20,000
+    const std::vector<double> b{5000.0};
+    int status;
+    const std::vector<double> x = Solve(1, cols, a, b, &status);
+    ASSERT_EQ(status, FITLIB_OK);
+    // The decomposition sums 20,000 squares: cols x 2^-52 bounds their rounding.
+    for (int j = 0; j < cols; ++j) ASSERT_NEAR(x[j], 0.25 * a[j], 0.25 * cols * 2.2e-16) << j;
 }
 
 // A singular value is dropped when w[i] / w[0] is below (the caller's rows) x 2^-52: the same
@@ -131,8 +196,8 @@ TEST(SolveLeastSquaresSVD, CutOffFollowsTheCallersRowCount) {
     ASSERT_EQ(status, FITLIB_OK);
     EXPECT_NEAR(x[0], 1.0, 1e-15);
     EXPECT_EQ(x[1], 0.0);
-    // A padded system keeps the caller's row count: 2 x 3 gives 2 x 2^-52 = 4.4e-16, under which
-    // 5e-16 is kept (it would be dropped with the padded count, 6.7e-16).
+    // A wide system keeps the caller's row count: 2 x 3 gives 2 x 2^-52 = 4.4e-16, under which
+    // 5e-16 is kept (it would be dropped with the column count, 6.7e-16).
     const std::vector<double> aw{1, 0, 0, 0, 5e-16, 0}, bw{1, 1};
     x = Solve(2, 3, aw, bw, &status);
     ASSERT_EQ(status, FITLIB_OK);
@@ -141,9 +206,10 @@ TEST(SolveLeastSquaresSVD, CutOffFollowsTheCallersRowCount) {
     EXPECT_EQ(x[2], 0.0);
 }
 
-// The all-zero matrix (w[0] = 0) has the minimum-norm solution 0, not non-finite values.
+// The all-zero matrix (w[0] = 0) has the minimum-norm solution 0, not non-finite values, and so
+// has a system without equations.
 TEST(SolveLeastSquaresSVD, ZeroMatrixGivesZero) {
-    for (int rows : {1, 3, 5}) {
+    for (int rows : {0, 1, 3, 5}) {
         const std::vector<double> a(rows * 3, 0.0), b = RandomVector(rows, 9);
         int status;
         const std::vector<double> x = Solve(rows, 3, a, b, &status);

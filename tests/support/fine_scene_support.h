@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include <opencv2/calib3d.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "bench/contour_route.h"
 #include "outline/outline.h"
 #include "register/register.h"
 #include "tools/scene_geometry.h"
@@ -159,37 +159,14 @@ inline Measured MeasureFine(const Rendered &r, LocatedPolygon *baseOut = nullptr
     return ReportOf(b, t);
 }
 
-// OpenCV's contour route: Otsu threshold, the largest external contour that approxPolyDP reduces to
-// four corners, cornerSubPix on them, estimateAffinePartial2D between the poses. The corners are
-// paired by the truth, so that only the geometry is compared.
-inline bool ContourRouteCorners(const cv::Mat &grey, std::vector<cv::Point2f> *corners) {
-    cv::Mat binary;
-    cv::threshold(grey, binary, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
-    // The object is to be the set region: where the frame's border is mostly set, the object is the
-    // darker one.
-    const int border = cv::countNonZero(binary.row(0)) + cv::countNonZero(binary.row(binary.rows - 1));
-    if (border > binary.cols) cv::bitwise_not(binary, binary);
-    std::vector<std::vector<cv::Point>> contours;
-    cv::findContours(binary, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_NONE);
-    std::sort(contours.begin(), contours.end(), [](const auto &a, const auto &b) {
-        return std::fabs(cv::contourArea(a)) > std::fabs(cv::contourArea(b));
-    });
-    for (const auto &contour : contours) {
-        std::vector<cv::Point> approx;
-        cv::approxPolyDP(contour, approx, 0.02 * cv::arcLength(contour, true), true);
-        if (approx.size() != 4) continue;
-        corners->assign(approx.begin(), approx.end());
-        cv::cornerSubPix(grey, *corners, cv::Size(5, 5), cv::Size(-1, -1),
-                         cv::TermCriteria(cv::TermCriteria::EPS + cv::TermCriteria::COUNT, 40, 0.001));
-        return true;
-    }
-    return false;
-}
-
+// OpenCV's contour route (bench/contour_route.h) on both frames, its corners paired by the truth so
+// that only the geometry is compared.
 inline Measured MeasureContourRoute(const Rendered &r) {
     Measured m;
     std::vector<cv::Point2f> base, target;
-    if (!ContourRouteCorners(r.baseGrey, &base) || !ContourRouteCorners(r.targetGrey, &target)) return m;
+    if (!contour_route::ContourRouteCorners(r.baseGrey, &base) ||
+        !contour_route::ContourRouteCorners(r.targetGrey, &target))
+        return m;
     std::vector<cv::Point2f> src(4), dst(4);
     for (int i = 0; i < 4; ++i) {
         const PointXY bp{base[i].x, base[i].y};
@@ -202,18 +179,17 @@ inline Measured MeasureContourRoute(const Rendered &r) {
                 dst[i] = t;
             }
     }
-    const cv::Mat a = cv::estimateAffinePartial2D(src, dst, cv::noArray(), cv::RANSAC, 10.0);
-    if (a.empty()) return m;
+    contour_route::Report report;
+    if (!contour_route::ContourRouteReport(src, dst, &report)) return m;
     m.ok = true;
     for (int i = 0; i < 4; ++i) {
         m.base[i] = {src[i].x, src[i].y};
         m.target[i] = {dst[i].x, dst[i].y};
     }
-    const double a00 = a.at<double>(0, 0), a10 = a.at<double>(1, 0);
-    m.scale = std::hypot(a00, a10);
-    m.angleDeg = std::atan2(a10, a00) * 180.0 / kPi;
-    m.x = a00 * src[0].x + a.at<double>(0, 1) * src[0].y + a.at<double>(0, 2);
-    m.y = a10 * src[0].x + a.at<double>(1, 1) * src[0].y + a.at<double>(1, 2);
+    m.x = report.x;
+    m.y = report.y;
+    m.angleDeg = report.angleDeg;
+    m.scale = report.scale;
     return m;
 }
 

@@ -81,6 +81,30 @@ class JsonReader {
         ++pos_;
         return out;
     }
+    // A number as JSON writes it: strtod alone would also take nan, inf, hexadecimal and a leading +.
+    double Number() {
+        const size_t begin = pos_;
+        auto digits = [this] {
+            const size_t from = pos_;
+            while (pos_ < s_.size() && std::isdigit(static_cast<unsigned char>(s_[pos_]))) ++pos_;
+            return pos_ > from;
+        };
+        if (pos_ < s_.size() && s_[pos_] == '-') ++pos_;
+        if (pos_ < s_.size() && s_[pos_] == '0')
+            ++pos_;
+        else if (!digits())
+            Fail();
+        if (pos_ < s_.size() && s_[pos_] == '.') {
+            ++pos_;
+            if (!digits()) Fail();
+        }
+        if (pos_ < s_.size() && (s_[pos_] == 'e' || s_[pos_] == 'E')) {
+            ++pos_;
+            if (pos_ < s_.size() && (s_[pos_] == '+' || s_[pos_] == '-')) ++pos_;
+            if (!digits()) Fail();
+        }
+        return std::strtod(s_.substr(begin, pos_ - begin).c_str(), nullptr);
+    }
     Json Value() {
         Skip();
         Json v;
@@ -114,12 +138,8 @@ class JsonReader {
         } else if (s_.compare(pos_, 4, "null") == 0) {
             pos_ += 4;
         } else {
-            const char *begin = s_.c_str() + pos_;
-            char *end = nullptr;
             v.kind = Json::kNumber;
-            v.number = std::strtod(begin, &end);
-            if (end == begin) Fail();
-            pos_ += static_cast<size_t>(end - begin);
+            v.number = Number();
         }
         return v;
     }

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "register/register.h"
 #include "support/scene_support.h"
@@ -160,10 +164,28 @@ TEST(SceneTruth, JsonFileDescribesTheScene) {
     EXPECT_EQ(t["reports"].items.size(), 4u);
 }
 
+// Everything in dir but the captured console output of the last run.
+std::vector<std::string> WrittenFiles(const scene_test::ScratchDir &dir) {
+    std::vector<std::string> out;
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(dir.path())) {
+        const std::string name = entry.path().filename().string();
+        if (name != "run.out" && name != "run.err") out.push_back(entry.path().string());
+    }
+    return out;
+}
+
+// Every number in a JSON document, wherever it sits.
+void CollectNumbers(const nlohmann::json &j, std::vector<double> &out) {
+    if (j.is_number()) out.push_back(j.get<double>());
+    if (j.is_structured())
+        for (const auto &item : j) CollectNumbers(item, out);
+}
+
+// A bad command line ends the program with exit code 2 and a message naming what is wrong, before
+// any file is written. @/ stands for the scratch directory.
 TEST(SceneTruth, CommandLineRefusesWhatItCannotRender) {
-    scene_test::ScratchDir dir;
-    const std::string exe = scene_test::SceneExe() + " --output '" + (dir / "x.mkv") + "' ";
-    const scene_test::RunResult help = scene_test::Run(scene_test::SceneExe() + " --help", dir);
+    const scene_test::ScratchDir scratch;
+    const scene_test::RunResult help = scene_test::Run(scene_test::SceneExe() + " --help", scratch);
     EXPECT_EQ(help.exitCode, 0);
     for (const char *option : {"--size", "--corners", "--rotate", "--noise", "--jpeg", "--seed", "--clutter"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
@@ -171,42 +193,159 @@ TEST(SceneTruth, CommandLineRefusesWhatItCannotRender) {
     struct Case {
         const char *args;
         const char *message;
+        int exitCode;
     };
     const Case cases[] = {
-        {"--size 640", "--size"},
-        {"--size 640x-4", "--size"},
-        {"--scale 0", "--scale"},
-        {"--rotate 1e999", "--rotate"},
-        {"--frames 2.5", "--frames"},
-        {"--jpeg 101", "--jpeg"},
-        {"--seed -3", "--seed"},
-        {"--corners 1,2,3", "--corners"},
-        {"--corners 100,100,200,200,200,100,100,200", "convex"},
-        {"--blur", "needs a value"},
-        {"--wobble 3", "unknown option"},
-        {"--output frames/%04d.jpg", "ends in .png"},
-        {"--output frames/%s.png", "frame pattern"},
+        {"--size 640", "--size", 2},
+        {"--size 640x-4", "--size", 2},
+        {"--scale 0", "--scale", 2},
+        {"--rotate 1e999", "--rotate", 2},
+        {"--frames 2.5", "--frames", 2},
+        {"--jpeg 101", "--jpeg", 2},
+        {"--seed -3", "--seed", 2},
+        {"--corners 1,2,3", "--corners", 2},
+        {"--corners 100,100,200,200,200,100,100,200", "convex", 2},
+        {"--blur", "needs a value", 2},
+        {"--wobble 3", "unknown option", 2},
+        {"--output @/frames/%04d.jpg", "ends in .png", 2},
+        {"--output @/frames/%s.png", "frame pattern", 2},
+        // Field widths that printf pads past any file name, or cannot hold in an int at all.
+        {"--output @/f%09999d.png", "field width", 2},
+        {"--output @/f%2147483648d.png", "field width", 2},
+        {"--output @/run%d/f.png", "not in a directory", 2},
+        // Numbers whose corners would overflow, lose the object in rounding or leave no truth.
+        {"--corners 1e300,1e300,-1e300,1e300,-1e300,-1e300,1e300,-1e300", "--corners", 2},
+        {"--card-width 1e300", "--card-width", 2},
+        {"--card-width 1e-300", "--card-width", 2},
+        {"--card-centre 1e300,1e300", "bad value for --card-centre", 2},
+        {"--card-centre 999999,100 --card-width 1000", "--card-centre", 2},
+        {"--card-angle 1e308", "--card-angle", 2},
+        {"--translate 1e300,-1e300", "--translate", 2},
+        {"--origin 1e300,0", "--origin", 2},
+        {"--rotate 1e308", "--rotate", 2},
+        {"--scale 1e300", "--scale", 2},
+        {"--scale 1e-300", "--scale", 2},
+        {"--gradient-angle 1e308", "--gradient-angle", 2},
+        {"--tilt 20 --corners 100,-3000,400,-3000,400,-2500,100,-2500", "behind the camera", 2},
+        {"--tilt 20 --corners 100,-1631.5,500,-1631.5,500,-1600,100,-1600", "--tilt 20 puts", 2},
+        {"--tilt 20 --corners 0,999000,100,999000,100,999100,0,999100", "--tilt 20 leaves", 2},
+        // The truth records the recording's name, and JSON holds only UTF-8 text.
+        {"--output @/\xff.mkv", "--output", 2},
+    };
+    for (const Case &c : cases) {
+        const scene_test::ScratchDir dir;
+        std::string args = c.args;
+        for (size_t at = args.find("@/"); at != std::string::npos; at = args.find("@/"))
+            args.replace(at, 2, dir.path() + "/");
+        SCOPED_TRACE(args);
+        const scene_test::RunResult r = scene_test::Run(
+            scene_test::SceneExe() + " --frames 1 --output '" + (dir / "x.mkv") + "' " + args, dir);
+        EXPECT_EQ(r.exitCode, c.exitCode);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(WrittenFiles(dir), std::vector<std::string>());
+    }
+}
+
+// The bounds themselves are accepted, and there the truth is still JSON with finite numbers whose
+// report has the motion's scale: far out, rounding must not have swallowed the object (scale 0).
+TEST(SceneTruth, ExtremeButValidScenesGiveValidTruth) {
+    struct Case {
+        const char *args;
+        double scale;
+    };
+    const Case cases[] = {
+        {"--corners -1000000,-1000000,1000000,-1000000,1000000,1000000,-1000000,1000000", 1.0},
+        {"--card-width 0.002 --scale 0.8", 0.8},
+        {"--rotate 1000000 --card-angle -1000000 --gradient-angle 1000000 --gradient 0.1", 1.0},
+        {"--translate 999000,-999000 --origin -1000000,1000000", 1.0},
+        {"--scale 1000", 1000.0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.args);
-        const scene_test::RunResult r = scene_test::Run(exe + c.args, dir);
-        EXPECT_EQ(r.exitCode, 2);
-        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
-        EXPECT_FALSE(std::filesystem::exists(dir / "x.json"));
+        scene_test::ScratchDir dir;
+        scene_test::RenderScene(dir, "x", std::string("--frames 1 ") + c.args);
+        nlohmann::json truth;
+        ASSERT_NO_THROW(truth = nlohmann::json::parse(scene_test::ReadFile(dir / "x.json")));
+        std::vector<double> numbers;
+        CollectNumbers(truth, numbers);
+        EXPECT_GT(numbers.size(), 50u);
+        for (double v : numbers) EXPECT_TRUE(std::isfinite(v)) << v;
+        for (const auto &report : truth["reports"])
+            EXPECT_NEAR(report["scale"].get<double>(), c.scale, 1e-6 * c.scale);
     }
+}
+
+// The writer's own guard: options that never passed the command line's checks still give no
+// number JSON cannot hold, and no name that is not text.
+TEST(SceneTruth, WriterRefusesWhatJsonCannotHold) {
+    scene::SceneOptions valid;
+    std::string json;
+    ASSERT_TRUE(scene::TruthJson(valid, json));
+    EXPECT_NO_THROW(nlohmann::json::parse(json));
+
+    struct Case {
+        const char *name;
+        void (*spoil)(scene::SceneOptions &);
+    };
+    const Case cases[] = {
+        {"far corners",
+         [](scene::SceneOptions &o) {
+             o.cornersGiven = true;
+             o.corners = {{{1e300, 1e300}, {-1e300, 1e300}, {-1e300, -1e300}, {1e300, -1e300}}};
+         }},
+        {"huge card", [](scene::SceneOptions &o) { o.cardWidth = 1e300; }},
+        {"infinite scale", [](scene::SceneOptions &o) { o.motion.scale = INFINITY; }},
+        {"turn past the largest double", [](scene::SceneOptions &o) { o.motion.angleDeg = 1e308; }},
+        {"frame rate not a number", [](scene::SceneOptions &o) { o.fps = NAN; }},
+        {"name not UTF-8", [](scene::SceneOptions &o) { o.output = "\xc3(.mkv"; }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        scene::SceneOptions o;
+        c.spoil(o);
+        json = "stale";
+        EXPECT_FALSE(scene::TruthJson(o, json));
+        EXPECT_EQ(json, "");
+    }
+}
+
+// The recording's name comes back from the truth as it was given, control characters and all.
+TEST(SceneTruth, RecordingNameRoundTrips) {
+    scene::SceneOptions o;
+    o.output = "dir/a\tb\nc\"d\\e\x01 \xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xa5.mkv";
+    std::string json;
+    ASSERT_TRUE(scene::TruthJson(o, json));
+    nlohmann::json truth;
+    ASSERT_NO_THROW(truth = nlohmann::json::parse(json));
+    EXPECT_EQ(truth["recording"].get<std::string>(), o.output);
 }
 
 TEST(SceneTruth, UnwritableOutputIsAnErrorAndLeavesNoTruth) {
     scene_test::ScratchDir dir;
     std::ofstream(dir / "plain-file") << "not a directory";
-    for (const std::string &output : {dir / "plain-file/scene.mkv", dir / "plain-file/%04d.png"}) {
-        SCOPED_TRACE(output);
+    struct Case {
+        std::string args;
+        std::string named;  // the file the message names
+        std::string truth;  // must not exist afterwards
+    };
+    const std::string longName = "f" + std::string(251, '0') + "0.png";  // a byte past the longest file name
+    const Case cases[] = {
+        {"--output '" + dir / "plain-file/scene.mkv" + "'", dir / "plain-file/scene.mkv",
+         dir / "plain-file/scene.json"},
+        {"--output '" + dir / "plain-file/%04d.png" + "'", dir / "plain-file/0000.png",
+         dir / "plain-file/truth.json"},
+        {"--output '" + dir / "f%0252d.png" + "'", dir / longName, dir / "truth.json"},
+        {"--output '" + dir / "ok.mkv" + "' --truth '" + dir / "plain-file/t.json" + "'",
+         dir / "plain-file/t.json", dir / "plain-file/t.json"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args);
         const scene_test::RunResult r =
-            scene_test::Run(scene_test::SceneExe() + " --frames 1 --output '" + output + "'", dir);
-        EXPECT_EQ(r.exitCode, 1);
-        EXPECT_NE(r.err.find("cannot write"), std::string::npos) << r.err;
+            scene_test::Run(scene_test::SceneExe() + " --frames 1 " + c.args, dir);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_NE(r.err.find("cannot write " + c.named), std::string::npos) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(c.truth));
     }
-    EXPECT_FALSE(std::filesystem::exists(dir / "plain-file/scene.json"));
 }
 
 }  // namespace

@@ -146,17 +146,20 @@ FITLIB_API void     SortWithIndex(int n, double *values, int *index);
 
 /* ==== Two-dimensional line fit ==== */
 /* One weighted orthogonal line fit of count points: out gets the line a x + b y + c = 0 through the
- * weighted centroid with unit normal (a, b) along the direction of least weighted spread. The
- * weights must add up to more than 0. Returns FITLIB_OK, or FITLIB_NO_MEMORY or
- * FITLIB_NO_CONVERGENCE from the eigen solver with out untouched. */
+ * weighted centroid with unit normal (a, b) along the direction of least weighted spread (the
+ * closed form of the 2 x 2 eigenproblem; nothing is allocated). The weights must add up to more
+ * than 0. Returns FITLIB_OK, or FITLIB_NO_CONVERGENCE with out untouched when a weighted moment is
+ * not finite (a NaN or infinite point or weight). */
 FITLIB_API int      SolveLineWeighted(int count, const double *weights, const double *points, LineCoef *out);
 /* Orthogonal least-squares line through count >= 2 points: method 0 plain, method 1 robust (up to 20
  * Tukey-biweight passes with cut-off tuning x 1.4826 x the median residual, tuning > 0; a NaN
  * tuning passes the check and ends in FITLIB_WEIGHTS_FAILED when there are more than 2 points).
- * out gets a x + b y + c = 0 with a^2 + b^2 = 1, the normal's sign as the eigen solver gives it
- * (the diagonal y = x gives (sqrt(1/2), -sqrt(1/2), 0)). Returns FITLIB_OK; FITLIB_BAD_ARGUMENT
- * with nothing allocated and out untouched; or FITLIB_NO_MEMORY (also for count above INT_MAX / 2),
- * FITLIB_NO_CONVERGENCE, FITLIB_WEIGHTS_FAILED with out possibly holding intermediate values. */
+ * out gets a x + b y + c = 0 with a^2 + b^2 = 1, the normal's sign as the Jacobi eigen solver gives
+ * it for the scatter: b > 0 when the points spread more along x than along y, otherwise a > 0 (the
+ * diagonal y = x gives (sqrt(1/2), -sqrt(1/2), 0)). The plain fit allocates nothing. Returns
+ * FITLIB_OK; FITLIB_BAD_ARGUMENT with nothing allocated and out untouched; or FITLIB_NO_MEMORY
+ * (also for count above INT_MAX / 2), FITLIB_NO_CONVERGENCE (a point that is not finite),
+ * FITLIB_WEIGHTS_FAILED with out possibly holding intermediate values. */
 FITLIB_API int      FitLine2D(int count, const double *points, unsigned int method, double tuning, LineCoef *out);
 
 /* ==== LU factorisation, square solver and line intersection ==== */
@@ -571,9 +574,10 @@ FITLIB_API int    NearestPointOnEllipse2D(double cx, double cy, double sa, doubl
  * then hold unusable partial values; a non-finite entry ends so or with non-finite values). */
 FITLIB_API int    SvdDecompose(int rows, int cols, const double *a, double *u, double *w, double *vt);
 /* The minimum-norm least-squares solution x (cols) of a x = b (a rows x cols, b rows), dropping
- * singular values below rows x 2^-52 relative to the largest; a wide system is padded with zero rows,
- * an all-zero matrix gives x = 0. Returns FITLIB_OK, FITLIB_NO_MEMORY, or FITLIB_SVD_FAILED (also for
- * cols < 1 or rows < 0). */
+ * singular values below rows x 2^-52 relative to the largest; a wide system (rows < cols) is solved
+ * through the decomposition of a^T, in working memory proportional to rows x cols; an all-zero
+ * matrix and rows = 0 give x = 0. Returns FITLIB_OK, FITLIB_NO_MEMORY, or FITLIB_SVD_FAILED (also
+ * for cols < 1 or rows < 0). */
 FITLIB_API int    SolveLeastSquaresSVD(int rows, int cols, const double *a, const double *b, double *x);
 /* The proper rotation r (3 x 3, determinant +1) nearest to the 3 x 3 matrix a in the Frobenius norm:
  * U D Vt with D = diag(1, 1, 1/det(U Vt)). Returns FITLIB_OK, a status of SvdDecompose or

@@ -1,5 +1,4 @@
-"""How the module finds, checks and reports on the shared library, how it reports failures, and
-how it converts its array arguments."""
+"""How the module finds, checks and reports on the shared library, and how it reports failures."""
 
 import os
 import re
@@ -8,7 +7,6 @@ import subprocess
 import sys
 import textwrap
 
-import numpy as np
 import pytest
 
 import fitlib
@@ -110,45 +108,10 @@ def test_error_prints_as_the_status_and_meaning_when_uncaught(tmp_path):
     assert result.stderr.strip().splitlines()[-1] == "fitlib.FitlibError: -110 singular matrix"
 
 
-@pytest.mark.parametrize("call", [
-    lambda: fitlib.fit_line_2d(np.zeros((4, 3))),
-    lambda: fitlib.fit_line_2d(np.zeros(8)),
-    lambda: fitlib.fit_plane_3d(np.zeros((5, 2))),
-    lambda: fitlib.fit_center_1d(np.zeros((4, 2))),
-    lambda: fitlib.solve_linear(np.eye(3), np.ones(2)),
-    lambda: fitlib.solve_linear(np.ones((2, 3)), np.ones(2)),
-    lambda: fitlib.eigen_symmetric(np.ones((2, 3))),
-    lambda: fitlib.eigen_symmetric(np.zeros((0, 0))),
-    lambda: fitlib.solve_linear(np.zeros((0, 0)), np.zeros(0)),
-    lambda: fitlib.solve_least_squares(np.zeros((0, 2)), np.zeros(0)),
-    lambda: fitlib.solve_least_squares_qr(np.ones((2, 3)), np.ones(2)),
-])
-def test_badly_shaped_arrays_are_refused_before_the_library_is_called(call):
-    with pytest.raises(ValueError):
-        call()
-
-
-def test_strided_and_integer_inputs_give_the_same_result_as_contiguous_doubles():
-    rng = np.random.default_rng(3)
-    x = np.arange(12)
-    pts = np.column_stack([x, 3 * x + 2]).astype(np.int64)
-    want = fitlib.fit_line_2d(pts.astype(float))
-    # A reversed column view (negative stride) and a transposed copy are not C-contiguous doubles.
-    reversed_view = np.column_stack([3 * x + 2, x])[:, ::-1]
-    assert fitlib.fit_line_2d(reversed_view) == want
-    assert fitlib.fit_line_2d(np.asfortranarray(pts)) == want
-    assert fitlib.fit_line_2d(pts.tolist()) == want
-    m = rng.normal(size=(4, 4))
-    m = m + m.T
-    assert np.array_equal(fitlib.eigen_symmetric(np.asfortranarray(m)).values, fitlib.eigen_symmetric(m).values)
-
-
-def test_inputs_are_left_unchanged():
-    rng = np.random.default_rng(4)
-    a = rng.normal(size=(10, 3))
-    b = rng.normal(size=10)
-    a0, b0 = a.copy(), b.copy()
-    fitlib.solve_least_squares(a, b)
-    fitlib.solve_least_squares_qr(a, b)
-    fitlib.solve_least_squares_robust(a, b, 2.5)
-    assert np.array_equal(a, a0) and np.array_equal(b, b0)
+def test_an_interpreter_without_numpy_is_told_which_one_has_it(tmp_path):
+    # A numpy entry of None in sys.modules makes "import numpy" fail as if it were not installed.
+    code = "import sys; sys.modules['numpy'] = None; import fitlib"
+    result = run_isolated(tmp_path, None, code)
+    assert result.returncode != 0
+    assert "fitlib needs NumPy" in result.stderr
+    assert "/usr/bin/python3" in result.stderr

@@ -94,9 +94,12 @@ def test_svd_least_squares_gives_the_minimum_norm_solution():
     a = np.column_stack([a, a[:, 0] - a[:, 2]])
     b = rng.normal(size=10)
     assert np.allclose(fitlib.solve_least_squares_svd(a, b), np.linalg.lstsq(a, b, rcond=None)[0], atol=1e-10)
-    wide = rng.normal(size=(2, 3))  # padded with a zero row inside the routine
+    wide = rng.normal(size=(2, 3))  # solved through the SVD of its transpose
     c = rng.normal(size=2)
     assert np.allclose(fitlib.solve_least_squares_svd(wide, c), np.linalg.pinv(wide) @ c, atol=1e-12)
+    row = rng.normal(size=(1, 5000))  # one equation: x = row^T c / |row|^2
+    assert np.allclose(fitlib.solve_least_squares_svd(row, [2.0]), row[0] * 2.0 / (row @ row.T)[0, 0],
+                       rtol=0, atol=1e-14)
 
 
 # ---- Singular value decomposition -----------------------------------------------------------------
@@ -167,6 +170,15 @@ def test_jacobi_reads_only_the_upper_part_and_its_exact_signs():
     values, vectors = fitlib.eigen_symmetric([[2, 1], [1, 2]])
     h = math.sqrt(0.5)
     assert np.allclose(values, [3, 1]) and np.allclose(vectors, [[h, h], [h, -h]], atol=1e-15)
+
+
+@needs("EigenSymmetricQL")
+def test_ql_reads_only_the_lower_part():
+    m = random_symmetric(5, 8)
+    garbage = np.tril(m) + np.triu(np.full((5, 5), 7.0), 1)
+    got = fitlib.eigen_symmetric_ql(garbage)
+    assert np.allclose(got.values, np.linalg.eigh(garbage, UPLO="L")[0][::-1], atol=1e-12)
+    assert np.allclose(got.values, fitlib.eigen_symmetric(m).values, atol=1e-12)
 
 
 @needs("EigenSymmetricQL")
