@@ -18,7 +18,7 @@
 namespace {
 
 // At most this many line hypotheses are scored, those whose lines cover most of their sides first.
-const size_t kMaxLineQuads = 64;
+const size_t kMaxLineQuads = 32;
 // A hypothesis takes part in the choice only when every side is supported along this share of its
 // middle.
 const double kMinLeastSupport = 0.5;

@@ -167,7 +167,7 @@ std::vector<Run> GrowRuns(const EdgeField &field) {
                     cy += qy;
                     sx += ux;
                     sy += uy;
-                    const double norm = std::hypot(sx, sy);
+                    const double norm = std::sqrt(sx * sx + sy * sy);
                     dx = sx / norm;
                     dy = sy / norm;
                 }
@@ -227,6 +227,8 @@ void Extent(const Group &g, cv::Point2d *first, cv::Point2d *last) {
 // stay apart.
 void JoinCollinearGroups(std::vector<Group> *groups) {
     std::vector<bool> gone(groups->size(), false);
+    std::vector<std::pair<cv::Point2d, cv::Point2d>> ends(groups->size());
+    for (size_t i = 0; i < groups->size(); ++i) Extent((*groups)[i], &ends[i].first, &ends[i].second);
     for (size_t i = 0; i < groups->size(); ++i) {
         if (gone[i]) continue;
         for (size_t j = i + 1; j < groups->size(); ++j) {
@@ -234,9 +236,8 @@ void JoinCollinearGroups(std::vector<Group> *groups) {
             Group &g = (*groups)[i], &h = (*groups)[j];
             if (std::fabs(g.direction.x * h.direction.y - g.direction.y * h.direction.x) > kJoinSine)
                 continue;
-            cv::Point2d g0, g1, h0, h1;
-            Extent(g, &g0, &g1);
-            Extent(h, &h0, &h1);
+            const cv::Point2d g0 = ends[i].first, g1 = ends[i].second, h0 = ends[j].first,
+                              h1 = ends[j].second;
             // The stronger line is the better measured: the other's ends must lie near it.
             const bool gLeads = g.moments.w >= h.moments.w;
             const Group &lead = gLeads ? g : h;
@@ -253,6 +254,7 @@ void JoinCollinearGroups(std::vector<Group> *groups) {
             double across = 0.0;
             g.moments.Line(&g.point, &turned, &across);
             g.direction = turned.dot(g.direction) < 0.0 ? -turned : turned;
+            Extent(g, &ends[i].first, &ends[i].second);
             gone[j] = true;
         }
     }

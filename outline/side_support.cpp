@@ -14,7 +14,7 @@ const double kCornerSkipShare = 0.15;
 const double kCornerSkipMin = 2.0;
 // Places along a side lie this far apart, and at each the edge is sought this many working pixels
 // either side of it (the hypothesis' corners are known to about a working pixel).
-const double kPlaceStep = 1.0;
+const double kPlaceStep = 2.0;
 const int kAcrossReach = 2;
 // An edge runs along the side where the gradient points within about 37 degrees of its normal.
 const double kAlongCosine = 0.8;
@@ -46,7 +46,8 @@ double EdgeAcross(const EdgeField &field, cv::Point2d p, cv::Point2d n, int reac
         if (x < 0 || y < 0 || x >= width || y >= height) continue;
         const double gx = field.gx.at<float>(y, x), gy = field.gy.at<float>(y, x);
         const double across = std::fabs(gx * n.x + gy * n.y);
-        best = std::max(best, across >= kAlongCosine * std::hypot(gx, gy) ? across : 0.0);
+        best = std::max(best,
+                        across * across >= kAlongCosine * kAlongCosine * (gx * gx + gy * gy) ? across : 0.0);
     }
     return best;
 }
