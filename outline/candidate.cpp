@@ -22,6 +22,9 @@ const size_t kMaxLineQuads = 32;
 // A hypothesis takes part in the choice only when every side is supported along this share of its
 // middle.
 const double kMinLeastSupport = 0.5;
+// Where none does, the contour source's choice is still taken if every side is supported along at
+// least this share of its middle.
+const double kMinContourSupport = 0.3;
 // A printed frame on the object, or a stripe of a different colour, is a quadrilateral too, nested
 // inside the object's outline with every side well inside it (this share of the frame's size at
 // least: a quadrilateral that shares a side with the best one is the same object with its rim or
@@ -101,7 +104,12 @@ CandidateSearch SearchOutlineCandidates(const cv::Mat &tcGrayImage, const cv::Ma
             (best < 0 || h[i].support.score > h[best].support.score))
             best = static_cast<int>(i);
     if (best < 0) {
-        search.chosen = search.contourChoice;
+        // No hypothesis is supported all round; the contour source's own choice stands unless its
+        // sides find hardly any edge at all (its corners then lie on a rounded or broken outline
+        // whose sides run beside the object's edges, and a refinement from there would measure
+        // something else).
+        const int c = search.contourChoice;
+        if (c >= 0 && LeastSupport(h[c].support) >= kMinContourSupport) search.chosen = c;
         return search;
     }
     int chosen = best;

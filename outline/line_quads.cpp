@@ -20,7 +20,7 @@ const double kMinCornerSine = 0.5;
 // texture line that meets the side and was joined to it). Whether the side's edge really runs on past
 // the corner is judged on the picture (outline/side_support.h).
 const double kCornerGapPx = 3.0;
-const double kCornerGapShare = 0.3;
+const double kCornerGapShare = 0.5;
 const double kCornerOvershootPx = 2.0;
 const double kCornerOvershootShare = 0.2;
 // Hypotheses are ranked as the support measure will score them, roughly: by the share of their sides'
