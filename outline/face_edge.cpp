@@ -136,10 +136,13 @@ Judgement JudgeBand(const SideLook &side, double reference) {
     // The band is the face itself seen up to its rim: a border printed on it.
     if (std::fabs(band - face) <= kLikeShare * contrast) return Judgement::kOuter;
     if (!std::isnan(reference)) return Judgement::kUnsure;
-    // Without such sides: a band clearly darker or brighter than both neighbours is rim or shadow.
+    // Without such sides: a band clearly darker or brighter than both neighbours is rim or shadow; a
+    // band clearly between them all round the object is a border printed on its face.
     const double margin = kLikeShare * contrast;
     if (band < std::min(face, ground) - margin || band > std::max(face, ground) + margin)
         return Judgement::kInner;
+    if (band > std::min(face, ground) + margin && band < std::max(face, ground) - margin)
+        return Judgement::kOuter;
     return Judgement::kUnsure;
 }
 
