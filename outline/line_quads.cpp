@@ -38,14 +38,20 @@ struct Corner {
     cv::Point2d at;
 };
 
-// The end of the line near the crossing at parameter t, or -1 when the crossing is no corner of it.
+// The end of the line at the crossing at parameter t, or -1 when the crossing is no corner of it: the
+// line's runs must lie on one side of the crossing (end 0: beyond it, towards larger t), begin within
+// the gap of it, and cover hardly any of the same stretch on its other side. Runs further away do not
+// count: a collinear edge elsewhere in the picture says nothing about this corner.
 int EndAt(const EdgeLine &line, double t) {
     const double extent = line.to - line.from;
     const double gap = kCornerGapPx + kCornerGapShare * extent;
     const double overshoot = kCornerOvershootPx + kCornerOvershootShare * extent;
-    if (t <= line.from + overshoot && t >= line.from - gap) return 0;
-    if (t >= line.to - overshoot && t <= line.to + gap) return 1;
-    return -1;
+    const double after = CoveredWithin(line, t, line.to), before = CoveredWithin(line, line.from, t);
+    const double sense = after >= before ? 1.0 : -1.0;
+    const double near = sense > 0.0 ? CoveredWithin(line, t, t + gap) : CoveredWithin(line, t - gap, t);
+    const double past = sense > 0.0 ? CoveredWithin(line, t - gap, t) : CoveredWithin(line, t, t + gap);
+    if (near <= 0.0 || past > overshoot) return -1;
+    return sense > 0.0 ? 0 : 1;
 }
 
 double Cross(cv::Point2d a, cv::Point2d b) {
