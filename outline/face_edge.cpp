@@ -112,15 +112,20 @@ struct SideLook {
 
 enum class Judgement { kInner, kOuter, kUnsure };
 
+// Whether the side's two edges bound a thin line: of opposite sense, close together.
+bool IsThinLine(const SideLook &side) {
+    return std::fabs(side.taken.at - side.second.at) <= kThinLinePx &&
+           side.taken.gradient * side.second.gradient < 0.0;
+}
+
 // Which of the two edges of a side with a band between them is the face's. reference is the level
 // just inside the sides with one edge, or NAN when every side has two.
 Judgement JudgeBand(const SideLook &side, double reference) {
     const double inner = std::max(side.taken.at, side.second.at),
                  outer = std::min(side.taken.at, side.second.at);
-    // A thin line along the side, darker or brighter than both its neighbours (edges of opposite
-    // sense close together): the gap under a lifted edge, its shadow, the rim catching the light.
-    if (inner - outer <= kThinLinePx && side.taken.gradient * side.second.gradient < 0.0)
-        return Judgement::kInner;
+    // A thin line along the side, darker or brighter than both its neighbours: the gap under a
+    // lifted edge, its shadow, the rim catching the light.
+    if (IsThinLine(side)) return Judgement::kInner;
     const double face = side.profile.At(inner + kLevelGapPx), ground = side.profile.At(outer - kLevelGapPx);
     const double band = side.profile.At(0.5 * (inner + outer));
     const double contrast = std::fabs(face - ground);
@@ -231,6 +236,20 @@ FaceEdges FindFaceEdges(const cv::Mat &levels, const OutlineQuad &quad) {
         reference = insides[insides.size() / 2];
     }
 
+    std::array<Judgement, 4> judgements;
+    for (int k = 0; k < 4; ++k)
+        judgements[k] =
+            looks[k].hasTaken && looks[k].hasSecond ? JudgeBand(looks[k], reference) : Judgement::kUnsure;
+    // The rim and the shadow of a flat object lie where it is displaced in one direction (its lower
+    // side, the light's fall): along at most two neighbouring sides, never along two opposite ones.
+    // A wide band judged so whose opposite side has one too is no rim (print along the side); a thin
+    // line may run all round (the gap where the object lifts off the paper).
+    std::array<Judgement, 4> settled = judgements;
+    for (int k = 0; k < 4; ++k)
+        if (judgements[k] == Judgement::kInner && !IsThinLine(looks[k]) &&
+            judgements[(k + 2) % 4] == Judgement::kInner)
+            settled[k] = Judgement::kUnsure;
+
     std::array<double, 4> faceAt{};
     for (int k = 0; k < 4; ++k) {
         const SideLook &look = looks[k];
@@ -239,7 +258,7 @@ FaceEdges FindFaceEdges(const cv::Mat &levels, const OutlineQuad &quad) {
         side.inward = look.n;
         side.point = look.a;
         if (!look.hasTaken || !look.hasSecond) continue;
-        const Judgement judgement = JudgeBand(look, reference);
+        const Judgement judgement = settled[k];
         const bool takenIsInner = look.taken.at > look.second.at;
         const bool inner = judgement == Judgement::kUnsure ? takenIsInner : judgement == Judgement::kInner;
         const Edge &face = inner == takenIsInner ? look.taken : look.second;
