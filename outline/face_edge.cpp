@@ -36,11 +36,14 @@ const double kLikeShare = 0.25;
 // Against the level inside the sides with one edge, the face or the band must be clearly the nearer:
 // at most this share of the other's distance from it. Otherwise the side stays where it was refined.
 const double kClearShare = 0.5;
-// The other edge is painted over from kPaintGapPx off the face edge to kPaintPastPx beyond it, and
-// at least kPaintReachPx from the face edge (the reach of the refinement's search, so that the paint's
+// The other edge is painted over from a gap off the face edge (kPaintGapShare of the distance between
+// the two, within kPaintMinGapPx .. kPaintMaxGapPx) to kPaintPastPx beyond it, and at least
+// kPaintReachPx from the face edge (the reach of the refinement's search, so that the paint's
 // own border lies beyond it), with the level just beside the face edge; inside the object the paint
 // keeps this much further from the corners, where the neighbouring sides run.
-const double kPaintGapPx = 1.5;
+const double kPaintGapShare = 0.4;
+const double kPaintMinGapPx = 1.5;
+const double kPaintMaxGapPx = 2.5;
 const double kPaintPastPx = 3.0;
 const double kPaintReachPx = 8.0;
 const double kPaintCornerPx = 3.0;
@@ -149,6 +152,13 @@ Judgement JudgeBand(const SideLook &side, double reference) {
     if (band > std::min(face, ground) + margin && band < std::max(face, ground) - margin)
         return Judgement::kOuter;
     return Judgement::kUnsure;
+}
+
+// How far off the face edge the paint begins: clear of the face edge's blur, and where the face
+// edge does not run quite parallel to the other one, clear of its ends too; but short of the other
+// edge's blur in a narrow band.
+double PaintGap(const FaceSide &side) {
+    return std::clamp(kPaintGapShare * std::fabs(side.otherOffset), kPaintMinGapPx, kPaintMaxGapPx);
 }
 
 bool LineOf(const OutlineQuad &q, int k, cv::Point2d *a, cv::Point2d *d, double *length) {
@@ -290,14 +300,16 @@ FaceEdges FindFaceEdges(const cv::Mat &levels, const OutlineQuad &quad) {
         const double length = (result.quad[(k + 1) % 4] - side.point).dot(side.direction);
         const Profile &profile = looks[k].profile;
         if (side.otherOffset < 0.0) {
-            const float level = static_cast<float>(profile.At(faceAt[k] - kPaintGapPx));
+            const double gap = PaintGap(side);
+            const float level = static_cast<float>(profile.At(faceAt[k] - gap));
             PaintStrip(&result.levels, side, 0.0, length,
-                       std::min(side.otherOffset - kPaintPastPx, -kPaintReachPx), -kPaintGapPx, level);
+                       std::min(side.otherOffset - kPaintPastPx, -kPaintReachPx), -gap, level);
         } else {
-            const float level = static_cast<float>(profile.At(faceAt[k] + kPaintGapPx));
+            const double gap = PaintGap(side);
+            const float level = static_cast<float>(profile.At(faceAt[k] + gap));
             const double depth = std::max(side.otherOffset + kPaintPastPx, kPaintReachPx);
-            PaintStrip(&result.levels, side, depth + kPaintCornerPx, length - depth - kPaintCornerPx,
-                       kPaintGapPx, depth, level);
+            PaintStrip(&result.levels, side, depth + kPaintCornerPx, length - depth - kPaintCornerPx, gap,
+                       depth, level);
         }
     }
     return result;
