@@ -1,8 +1,8 @@
 // candidate.cpp - the approximate outline of the object without a global vote and without one
 // deciding threshold: hypotheses from the contours of the Otsu threshold and the closed edge map
 // (outline/contour_candidates.h) and from straight edge lines of the gradient (outline/line_quads.h),
-// all scored by the edge support along their sides (outline/side_support.h), and of nested ones
-// that are supported about as well the outermost.
+// all scored by the edge support along their sides and the step across them (outline/side_support.h),
+// and of nested ones that score about as well the outermost.
 #include <algorithm>
 #include <cmath>
 
@@ -17,7 +17,7 @@
 
 namespace {
 
-// At most this many line hypotheses are scored, those whose lines cover most of their sides first.
+// At most this many line hypotheses are scored, in the order FindLineQuads ranks them.
 const size_t kMaxLineQuads = 32;
 // A hypothesis takes part in the choice only when every side is supported along this share of its
 // middle.
@@ -34,8 +34,8 @@ const double kFrameInsetShare = 0.02;
 const double kOuterScoreShare = 0.6;
 const double kContainSlackPx = 2.0;
 // ...unless it is a thin margin around it (its corners within this share of the inner one's size)
-// whose weakest side is this much fainter than the inner one's: the edge of a transparent sleeve, a
-// halo of light, not the object's.
+// whose smallest step across a side is this much smaller than the inner one's: the edge of a
+// transparent sleeve, a halo of light, not the object's.
 const double kMarginShare = 0.15;
 const double kFaintMarginShare = 0.35;
 // Where the chosen hypothesis' corners lie within this distance (pixels) of the contour source's
@@ -48,10 +48,10 @@ double LeastSupport(const QuadSupport &s) {
     return least;
 }
 
-double WeakestStrength(const QuadSupport &s) {
-    double weakest = INFINITY;
-    for (const SideSupport &side : s.sides) weakest = std::min(weakest, side.strength);
-    return weakest;
+double SmallestStep(const QuadSupport &s) {
+    double smallest = INFINITY;
+    for (const SideSupport &side : s.sides) smallest = std::min(smallest, side.step);
+    return smallest;
 }
 
 // Whether every side of inner lies well inside outer, as a printed frame lies inside the object.
@@ -73,7 +73,7 @@ bool IsFrameInside(const OutlineQuad &outer, const OutlineQuad &inner) {
 // Whether outer is a faint thin margin around inner.
 bool IsFaintMargin(const OutlineHypothesis &outer, const OutlineHypothesis &inner) {
     return CornerDistance(outer.quad, inner.quad) <= kMarginShare * std::sqrt(QuadArea(inner.quad)) &&
-           WeakestStrength(outer.support) < kFaintMarginShare * WeakestStrength(inner.support);
+           SmallestStep(outer.support) < kFaintMarginShare * SmallestStep(inner.support);
 }
 
 }  // namespace
