@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <climits>
+#include <cmath>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace {
@@ -14,7 +17,17 @@ namespace {
 constexpr size_t kMostQuotedCharacters = 80;
 
 // What the argument being scanned stands for.
-enum class Expect { kSwitch, kCameraIndex, kVideoPath, kKeyScript };
+enum class Expect {
+    kSwitch,
+    kCameraIndex,
+    kVideoPath,
+    kKeyScript,
+    kAverage,
+    kObjectSize,
+    kLogPath,
+    kBasePicture,
+    kTargetPicture
+};
 
 std::string UpperCased(const char *arg) {
     std::string sArgc = arg;
@@ -44,6 +57,55 @@ bool LooksLikeSwitch(const std::string &arg) {
 
 std::string QuotedValue(const std::string &value) {
     return "'" + ShortenedValue(value) + "'";
+}
+
+// A positive, finite decimal number and nothing else.
+bool ParseLength(const std::string &text, double *value) {
+    const char *begin = text.c_str();
+    char *end = nullptr;
+    errno = 0;
+    const double v = std::strtod(begin, &end);
+    if (end == begin || *end != '\0' || errno == ERANGE || !std::isfinite(v) || !(v > 0.0)) return false;
+    *value = v;
+    return true;
+}
+
+// "W,H": the object's two side lengths in millimetres, stored the longer first.
+bool ParseObjectSize(const std::string &text, ProgramOptions *options) {
+    const size_t comma = text.find(',');
+    double a = 0.0, b = 0.0;
+    if (comma == std::string::npos || !ParseLength(text.substr(0, comma), &a) ||
+        !ParseLength(text.substr(comma + 1), &b))
+        return false;
+    options->bObjectSize = true;
+    options->dObjectWidthMm = std::max(a, b);
+    options->dObjectHeightMm = std::min(a, b);
+    return true;
+}
+
+// The value of a switch that takes a path: any argument but an empty one.
+bool TakePath(const char *arg, const char *name, std::string *path, std::string *error) {
+    if (arg[0] == '\0') {
+        *error = std::string(name) + " needs a path, not an empty argument";
+        return false;
+    }
+    *path = arg;
+    return true;
+}
+
+// What the measuring switches cannot be combined with.
+bool CheckCombinations(const ProgramOptions &options, std::string *error) {
+    const bool pictures = !options.sBasePicture.empty() || !options.sTargetPicture.empty();
+    if (!pictures) return true;
+    if (options.sBasePicture.empty() || options.sTargetPicture.empty()) {
+        *error = "--base and --target go together: both pictures are needed";
+        return false;
+    }
+    if (!options.sVideoPath.empty() || !options.tvKeyList.empty() || options.bLive) {
+        *error = "--base and --target measure two pictures; they take no --video, --keys or --live";
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -118,6 +180,18 @@ bool ScanCommandLine(int argc, const char *const *argv, ProgramOptions *options,
                     options->bFine = true;
                 } else if (sArgc == "--HELP") {
                     options->bHelp = true;
+                } else if (sArgc == "--AVERAGE") {
+                    expect = Expect::kAverage;
+                } else if (sArgc == "--OBJECT-SIZE") {
+                    expect = Expect::kObjectSize;
+                } else if (sArgc == "--LOG") {
+                    expect = Expect::kLogPath;
+                } else if (sArgc == "--BASE") {
+                    expect = Expect::kBasePicture;
+                } else if (sArgc == "--TARGET") {
+                    expect = Expect::kTargetPicture;
+                } else if (sArgc == "--LIVE") {
+                    options->bLive = true;
                 } else if (LooksLikeSwitch(sArgc)) {
                     options->tvUnknownSwitches.push_back(argv[i]);
                 }
@@ -146,7 +220,57 @@ bool ScanCommandLine(int argc, const char *const *argv, ProgramOptions *options,
                 if (!ParseKeyScript(argv[i], &options->tvKeyList, error)) return false;
                 expect = Expect::kSwitch;
                 break;
+            case Expect::kAverage: {
+                int frames = 0;
+                if (!ParseFrameNumber(argv[i], &frames) || frames < 1 || frames > kMostAveragedFrames) {
+                    *error = "--average needs a whole number of frames from 1 to " +
+                             std::to_string(kMostAveragedFrames) + ", not " + QuotedValue(argv[i]);
+                    return false;
+                }
+                options->iAverage = frames;
+                expect = Expect::kSwitch;
+                break;
+            }
+            case Expect::kObjectSize:
+                if (!ParseObjectSize(argv[i], options)) {
+                    *error = "--object-size needs two positive lengths in millimetres such as 85.6,54, not " +
+                             QuotedValue(argv[i]);
+                    return false;
+                }
+                expect = Expect::kSwitch;
+                break;
+            case Expect::kLogPath:
+                if (!TakePath(argv[i], "--log", &options->sLogPath, error)) return false;
+                expect = Expect::kSwitch;
+                break;
+            case Expect::kBasePicture:
+                if (!TakePath(argv[i], "--base", &options->sBasePicture, error)) return false;
+                expect = Expect::kSwitch;
+                break;
+            case Expect::kTargetPicture:
+                if (!TakePath(argv[i], "--target", &options->sTargetPicture, error)) return false;
+                expect = Expect::kSwitch;
+                break;
         }
+    }
+    switch (expect) {
+        case Expect::kAverage:
+            *error = "--average needs a number of frames";
+            return false;
+        case Expect::kObjectSize:
+            *error = "--object-size needs the object's size such as 85.6,54";
+            return false;
+        case Expect::kLogPath:
+            *error = "--log needs a path (- for standard output)";
+            return false;
+        case Expect::kBasePicture:
+            *error = "--base needs a picture";
+            return false;
+        case Expect::kTargetPicture:
+            *error = "--target needs a picture";
+            return false;
+        default:
+            break;
     }
     // A trailing -C leaves the index as it was; the other two switches cannot do without their value.
     if (expect == Expect::kVideoPath) {
@@ -157,11 +281,13 @@ bool ScanCommandLine(int argc, const char *const *argv, ProgramOptions *options,
         *error = "--keys needs a script such as 10:m,40:t,60:q";
         return false;
     }
-    return true;
+    return CheckCombinations(*options, error);
 }
 
 std::string UsageText() {
-    return "Usage: polyreg [-C INDEX] [--video PATH] [--keys SCRIPT] [--headless] [--fine] [--help]\n"
+    return "Usage: polyreg [-C INDEX] [--video PATH] [--keys SCRIPT] [--headless] [--fine] [--average N]\n"
+           "               [--object-size W,H] [--log PATH] [--live] [--help]\n"
+           "       polyreg --base IMAGE --target IMAGE [--fine] [--object-size W,H] [--log PATH]\n"
            "Measures how a flat four-sided object moves in front of a camera.\n"
            "  -C INDEX       camera index (default 0)\n"
            "  --video PATH   read a recording (video file or image sequence such as frames/%04d.png)\n"
@@ -171,6 +297,19 @@ std::string UsageText() {
            "  --headless     show no window and poll no keyboard\n"
            "  --fine         measure real scenes: the outline found robustly, each side fitted to\n"
            "                 sub-pixel edge points, with the evidence of each side and the residual\n"
+           "  --average N    m and t register from N consecutive frames (1 to 1000, default 1) from\n"
+           "                 the key press on, their corners averaged\n"
+           "  --object-size W,H\n"
+           "                 the object's side lengths in millimetres: the motion of the first base\n"
+           "                 corner is also printed in millimetres, and proportions that do not\n"
+           "                 match the size are warned of\n"
+           "  --log PATH     write every registration, report and live reading as one JSON object\n"
+           "                 per line to PATH (- for standard output, beside the console lines)\n"
+           "  --live         once a base is registered, measure every later frame against it: the\n"
+           "                 reading is shown over the frame and written to the log\n"
+           "  --base IMAGE --target IMAGE\n"
+           "                 measure two pictures, as m on the first and t on the second, and exit\n"
+           "                 (0, or 3 when an outline is not found)\n"
            "  --help         print this text and exit\n"
            "Keys in the windows: m registers the base, t the target and prints the match, q quits.\n";
 }

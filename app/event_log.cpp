@@ -124,3 +124,10 @@ void EventLog::FailedReport(long frame, const char *event, const char *mode, con
         {"event", failed}, {"frame", frame}, {"time_s", seconds}, {"mode", mode}, {"reason", reason}};
     Write(line.dump());
 }
+
+void EventLog::Warning(long frame, const std::string &text) {
+    if (out_ == nullptr) return;
+    const double seconds = Elapsed();
+    const Json line = {{"event", "warning"}, {"frame", frame}, {"time_s", seconds}, {"text", text}};
+    Write(line.dump());
+}

@@ -44,6 +44,8 @@ class EventLog {
     void Report(long frame, const char *event, const char *mode, const ReportFigures &figures);
     // A failed match or live reading, and why.
     void FailedReport(long frame, const char *event, const char *mode, const std::string &reason);
+    // A warning the console printed too ("warning", with its text).
+    void Warning(long frame, const std::string &text);
 
   private:
     double Elapsed() const;

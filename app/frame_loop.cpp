@@ -9,7 +9,7 @@
 #include <opencv2/highgui.hpp>
 
 #include "app/edge_pipeline.h"
-#include "app/registration_commands.h"
+#include "app/measuring_session.h"
 #include "app/overlay.h"
 #include "app/registration_commands.h"
 #include "detect/detect.h"
@@ -95,8 +95,10 @@ int GuardFrame(long iFrame, std::ostream &err, const std::function<int()> &step)
     return kExitUnusableFrame;
 }
 
-int RunFrameLoop(FrameSource *source, const ProgramOptions &options, std::ostream &out, std::ostream &err) {
+int RunFrameLoop(FrameSource *source, const ProgramOptions &options, std::ostream &out, std::ostream &err,
+                 EventLog *log) {
     FrameImages images;
+    MeasuringSession session(options, log, out, err);
     size_t nextScripted = 0;  // the script is sorted by frame
     FrameRead read = FrameRead::kFrame;
     std::string problem;
@@ -118,7 +120,7 @@ int RunFrameLoop(FrameSource *source, const ProgramOptions &options, std::ostrea
         if (nextScripted < options.tvKeyList.size() && options.tvKeyList[nextScripted].iFrame == iFrame)
             iKey = options.tvKeyList[nextScripted].iKey;
 
-        const PassEnd end = DispatchFrameKey(&images, iKey, out, options.bFine);
+        const PassEnd end = session.Pass(&images, iKey, iFrame);
         if (end == PassEnd::kQuit) {
             if (!options.bHeadless) {
                 cv::destroyWindow(kCameraWindow);
@@ -135,6 +137,7 @@ int RunFrameLoop(FrameSource *source, const ProgramOptions &options, std::ostrea
     if (status != 0 || read == FrameRead::kFrame) return status;
 
     // The stream ended, cleanly or on a file it could not read.
+    session.EndOfStream(source->iFramesRead);
     int exitCode = 0;
     if (read == FrameRead::kReadError) {
         err << "polyreg: " << problem << std::endl;

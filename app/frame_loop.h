@@ -9,6 +9,7 @@
 #include <opencv2/core.hpp>
 
 #include "app/command_line.h"
+#include "app/event_log.h"
 #include "app/frame_source.h"
 
 // Key codes, compared whole with what the key poll returns (so Q, M and T do nothing).
@@ -40,7 +41,8 @@ void PrepareEdgeImages(FrameImages *images);
 // run their command, and unless the pass ends there the overlays are drawn into tcImage. An empty
 // frame draws nothing: q still quits, m and t report a failed detection ("Cannot Regist Master" /
 // "Cannot Regist Target") and change nothing, and the pass ends kSkip.
-// With bFine, m and t locate the object by its sub-pixel outline in tcGrayImage (app/registration_commands.h).
+// With bFine, m and t locate the object by its sub-pixel outline in tcGrayImage
+// (app/registration_commands.h).
 PassEnd DispatchFrameKey(FrameImages *images, int iKey, std::ostream &out, bool bFine = false);
 
 // PrepareEdgeImages then DispatchFrameKey: one whole pass on the frame just read.
@@ -62,7 +64,10 @@ int GuardFrame(long iFrame, std::ostream &err, const std::function<int()> &step)
 // stream ended before a scripted key's frame ("polyreg: recording ended at frame 24; keys not
 // reached: 25:t" on err); kExitReadError, with the message of ReadFrame and the keys not reached on
 // err, when an image sequence stopped at a file it could not read; kExitUnusableFrame, with the
-// message on err, for a frame that ReadFrame refuses or that raised an exception (GuardFrame).
-int RunFrameLoop(FrameSource *source, const ProgramOptions &options, std::ostream &out, std::ostream &err);
+// message on err, for a frame that ReadFrame refuses or that raised an exception (GuardFrame). The
+// keys go through a MeasuringSession (app/measuring_session.h) with the measuring switches of
+// options, its notes on err and its events in log (when given and open).
+int RunFrameLoop(FrameSource *source, const ProgramOptions &options, std::ostream &out, std::ostream &err,
+                 EventLog *log = nullptr);
 
 #endif  // POLYREG_APP_FRAME_LOOP_H

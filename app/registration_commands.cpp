@@ -43,6 +43,10 @@ int32_t LocateByHough(const cv::Mat &tcBinaryImage, LocatedPolygon *found) {
     const int32_t status = DetectPolygonLines(iWidth, iHeight, tvPixelList, kPolygonSides);
     if (status != DETECT_OK) return status;
     if (!IsPlausiblePolygon(iWidth, iHeight, tvLineList)) return DETECT_FAILED;
+    // Four strong lines that are not the object's sides can cross in a plausible outline too.
+    if (!IsEdgeSupported(tcBinaryImage.data, iWidth, iHeight, static_cast<int32_t>(tcBinaryImage.step[0]),
+                         tvLineList))
+        return DETECT_FAILED;
     found->tvSides = tvLineList;
     found->tvEvidence.clear();
     found->tvCornerCovariance.clear();

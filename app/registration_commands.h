@@ -25,9 +25,9 @@ double ReportDegrees(double dRadians);
 void CollectEdgePixels(const cv::Mat &tcBinaryImage);
 
 // The default mode's locator: collects the pixels of tcBinaryImage, runs DetectPolygonLines (which
-// publishes tvLineList) and accepts the polygon only when IsPlausiblePolygon does. Returns DETECT_OK
-// with found->tvSides the detection and no evidence, else the detector's status (DETECT_FAILED for a
-// refused polygon) with *found untouched.
+// publishes tvLineList) and accepts the polygon only when IsPlausiblePolygon and IsEdgeSupported (on
+// tcBinaryImage) do. Returns DETECT_OK with found->tvSides the detection and no evidence, else the
+// detector's status (DETECT_FAILED for a refused polygon) with *found untouched.
 int32_t LocateByHough(const cv::Mat &tcBinaryImage, LocatedPolygon *found);
 
 // The registration step for m. On DETECT_OK stores found's sides in tvBaseList, writes "Registered

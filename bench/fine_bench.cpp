@@ -1,13 +1,16 @@
 // fine_bench.cpp - the cost of m or t in the mode for real scenes (--fine: grey image and
 // LocateFineOutline) against the default mode's detection on the same frame (edge images, pixel
 // collection and DetectPolygonLines), at 640 x 480 and 1920 x 1080, on a plain card and on a card
-// with print on wood grain. Repetitions are interleaved at random; at the end the medians are put
-// side by side as the ratio fine / default (goal: at most 2).
+// with print on wood grain; and the live reading of --fine --live (the outline refined from the
+// previous frame's, its plausibility and the match against the base). Repetitions are interleaved at
+// random; at the end the medians are put side by side as the ratios fine / default (goal: at most 2)
+// and live / default (goal: at most 1).
 //
 // Usage: fine_bench [--short] [Google Benchmark flags]. --short runs every benchmark once on the
 // 640 x 480 frames only, to show in CI that the program builds and runs; it judges no times.
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +22,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "app/edge_pipeline.h"
+#include "register/register.h"
 #include "bench/median_table.h"
 #include "outline/outline.h"
 #include "app/registration_commands.h"
@@ -72,14 +76,58 @@ void FineLocation(benchmark::State &state, const Frame *frame) {
     }
 }
 
-// The closing table: fine / default for every frame.
+// How far the object moves between two frames of the live reading, pixels.
+constexpr double kLiveStepPx = 0.7;
+
+// The live reading of --fine --live on one frame, as the measuring session takes it: the grey image,
+// the outline refined from the previous frame's (here the frame's own, moved by a frame's step), the
+// plausibility check, and the match against the base with its pairing.
+void LiveReading(benchmark::State &state, const Frame *frame) {
+    cv::Mat grey;
+    cv::cvtColor(frame->colour, grey, cv::COLOR_BGR2GRAY);
+    LocatedPolygon base;
+    if (LocateFineOutline(grey, &base) != DETECT_OK) {
+        state.SkipWithError("no outline in the frame");
+        return;
+    }
+    std::array<cv::Point2d, 4> previous;
+    std::vector<PointXY> baseCorners;
+    for (size_t i = 0; i < previous.size(); ++i) {
+        previous[i] =
+            cv::Point2d(base.tvSides[i].tpStart.x + kLiveStepPx, base.tvSides[i].tpStart.y - kLiveStepPx);
+        baseCorners.push_back(base.tvSides[i].tpStart);
+    }
+    LocatedPolygon outline;
+    for (auto _ : state) {
+        cv::cvtColor(frame->colour, grey, cv::COLOR_BGR2GRAY);
+        if (RefineOutline(grey, previous, &outline) != DETECT_OK ||
+            !IsPlausiblePolygon(grey.cols, grey.rows, outline.tvSides)) {
+            state.SkipWithError("the refinement lost the outline");
+            return;
+        }
+        const int shift = ChooseSymmetricPairing(base.tvSides, outline.tvSides);
+        std::vector<PointXY> target;
+        for (size_t i = 0; i < outline.tvSides.size(); ++i)
+            target.push_back(outline.tvSides[(i + shift) % outline.tvSides.size()].tpStart);
+        MatchParam param;
+        benchmark::DoNotOptimize(
+            CalcMatchParam(4, target.data(), baseCorners.data(), &baseCorners[0], &param));
+    }
+}
+
+// The closing table: fine / default and live / default for every frame.
 class RatioReporter : public bench::MedianTable {
     void PrintTable(const std::map<std::string, Row> &rows) override {
-        std::printf("\nMedians in ms; the ratio is fine / default (goal: at most 2).\n");
-        std::printf("%-24s %10s %10s %8s\n", "frame", "default", "fine", "ratio");
+        std::printf(
+            "\nMedians in ms; the ratios are fine / default (goal: at most 2) and live / default\n"
+            "(goal: at most 1).\n");
+        std::printf("%-24s %10s %10s %10s %8s %8s\n", "frame", "default", "fine", "live", "fine/def",
+                    "live/def");
         for (const auto &row : rows) {
             const double fine = Ms(row.second, "fine"), plain = Ms(row.second, "default");
-            std::printf("%-24s %10.3f %10.3f %8.3f\n", row.first.c_str(), plain, fine, fine / plain);
+            const double live = Ms(row.second, "live");
+            std::printf("%-24s %10.3f %10.3f %10.3f %8.3f %8.3f\n", row.first.c_str(), plain, fine, live,
+                        fine / plain, live / plain);
         }
     }
 };
@@ -101,6 +149,9 @@ int main(int argc, char **argv) {
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
         benchmark::RegisterBenchmark(("fine/" + frame.name).c_str(), FineLocation, &frame)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark(("live/" + frame.name).c_str(), LiveReading, &frame)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
     }

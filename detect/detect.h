@@ -98,4 +98,23 @@ bool ArrangePolygonSides(std::vector<LineListEntry> *sides);
 // collinear. Returns false for anything else, including a side count other than four.
 bool IsPlausiblePolygon(int32_t iWidth, int32_t iHeight, const std::vector<LineListEntry> &sides);
 
+// The edge-support check leaves out this share of a side's length at either end: the corners of a
+// real object are rounded or worn, and there its sides' lines leave the material.
+constexpr double kEdgeSupportEndShare = 0.1;
+// A side counts as an edge of the picture when at least this share of its samples is backed.
+constexpr double kMinEdgeSupport = 0.85;
+
+// Share of the samples along the segment from `from` to `to` (at most a pixel apart, the first and
+// last kEdgeSupportEndShare of its length left out) that have a set (non-zero) pixel of the 8-bit edge
+// image among the nine pixels around their nearest pixel. The image is width x height pixels, rows
+// stride bytes apart; pixels outside it count as not set. 0 when a corner is not a number.
+double SideEdgeSupport(const uint8_t *edges, int32_t width, int32_t height, int32_t stride, PointXY from,
+                       PointXY to);
+
+// Tells whether every side of a detected polygon (tpStart to tpEnd) is an edge of the picture along
+// most of its length: a SideEdgeSupport of at least kMinEdgeSupport in the edge image the polygon was
+// detected in. False for an empty list.
+bool IsEdgeSupported(const uint8_t *edges, int32_t width, int32_t height, int32_t stride,
+                     const std::vector<LineListEntry> &sides);
+
 #endif  // POLYREG_DETECT_DETECT_H

@@ -74,4 +74,27 @@ bool FitObjectSize(const LocatedPolygon &base, double widthMm, double heightMm, 
 // deviations where they are known, else within kObjectSizeTolerance.
 bool ObjectSizeAgrees(const ObjectSizeFit &fit);
 
+// The outline with its corner list turned to begin at corner shift: corner i of the result is corner
+// (i + shift) mod n of polygon, its evidence and the rows and columns of its corners' covariance
+// turned alike, the sides' lines and corners moved with them. A shift outside 0..n-1 is taken mod n.
+LocatedPolygon TurnedPolygon(const LocatedPolygon &polygon, int shift);
+
+// The standard deviations of a report and of the first base corner's displacement on the object.
+struct ReportSigmas {
+    double dX, dY;                  // pixels
+    double dAngle;                  // radians
+    double dScale;                  // as a factor
+    double dMotionXmm, dMotionYmm;  // millimetres; 0 when no object size was given
+};
+
+// Propagates the corners' covariances of the base and of the target outline (the target's corners
+// already paired with the base's, index for index; the two outlines' noise independent) to first
+// order, J C J^T with J by central differences, through the report that CalcMatchParam gives about
+// the first base corner and, where widthMm and heightMm are positive, through the displacement of
+// that corner in millimetres, (X - x0, Y - y0) times the pitch that FitObjectSize takes from the base.
+// Returns false, *out untouched, when either outline lacks its 2n x 2n covariance, the outlines
+// differ in corner count, or a figure cannot be computed.
+bool PropagateReportCovariance(const LocatedPolygon &base, const LocatedPolygon &target, double widthMm,
+                               double heightMm, ReportSigmas *out);
+
 #endif  // POLYREG_REGISTER_REGISTER_H

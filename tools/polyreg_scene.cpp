@@ -64,10 +64,14 @@ int main(int argc, char **argv) {
     std::error_code ec;
     if (!parent.empty()) std::filesystem::create_directories(parent, ec);
 
-    const cv::Mat background = scene::RenderBackground(options.look, {base, target});
-    const int count = 2 * options.framesPerPose;
+    const int count = scene::FrameCount(options);
+    // The clutter keeps clear of every pose the object takes.
+    std::vector<scene::Quad> poses = {base, target};
+    for (int i = options.framesPerPose; i < options.framesPerPose + options.framesBetween; ++i)
+        poses.push_back(scene::FramePose(options, i));
+    const cv::Mat background = scene::RenderBackground(options.look, poses);
     const scene::FrameSource render = [&](int i) {
-        return scene::RenderFrame(options.look, background, i < options.framesPerPose ? base : target, i);
+        return scene::RenderFrame(options.look, background, scene::FramePose(options, i), i);
     };
     const std::string written =
         frames ? scene::WriteFrameFiles(pattern, count, render)

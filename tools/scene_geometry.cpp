@@ -31,6 +31,13 @@ Quad ApplyMotion(const Motion &motion, const Quad &quad) {
     return out;
 }
 
+Motion PartOfMotion(const Motion &motion, double share) {
+    return {motion.origin,
+            {share * motion.translation.x, share * motion.translation.y},
+            share * motion.angleDeg,
+            std::pow(motion.scale, share)};
+}
+
 Quad CardCorners(double widthPx, Vec2 centre, double angleDeg) {
     const double hw = widthPx / 2.0, hh = widthPx / kCardAspect / 2.0;
     const Quad upright = {{{-hw, -hh}, {hw, -hh}, {hw, hh}, {-hw, hh}}};

@@ -45,6 +45,10 @@ struct PairingReport {
 Vec2 ApplyMotion(const Motion &motion, Vec2 p);
 Quad ApplyMotion(const Motion &motion, const Quad &quad);
 
+// The part of a motion done after the share s of it (0 none, 1 all): the same origin, s times the
+// translation and the turn, the scale raised to the power s, so that equal steps multiply equally.
+Motion PartOfMotion(const Motion &motion, double share);
+
 // Corners of a card of 85.6 x 54 proportions, widthPx long, centred at centre and turned by
 // angleDeg (clockwise on the screen, y down), listed around the outline.
 Quad CardCorners(double widthPx, Vec2 centre, double angleDeg);

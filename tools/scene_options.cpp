@@ -69,6 +69,8 @@ std::string SceneUsage() {
            "  --size WxH             frame size (default 640x480)\n"
            "  --fps F                frame rate of the recording (default 10)\n"
            "  --frames N             frames per pose (default 10)\n"
+           "  --frames-between N     N frames between the two poses in which the object moves on by\n"
+           "                         equal steps of the motion, each with its truth (default 0)\n"
            "  --corners x0,y0,...,x3,y3\n"
            "                         base corners in pixels, listed around the outline\n"
            "  --card-width PX        default object: a card of 85.6 x 54 proportions this wide (300)\n"
@@ -144,6 +146,9 @@ std::string ParseSceneOptions(int argc, const char *const *argv, SceneOptions &o
         } else if (name == "--frames") {
             if (!ParseInt(value, 1, 100000, n)) return bad;
             o.framesPerPose = static_cast<int>(n);
+        } else if (name == "--frames-between") {
+            if (!ParseInt(value, 0, 100000, n)) return bad;
+            o.framesBetween = static_cast<int>(n);
         } else if (name == "--corners") {
             if (!numbers(8)) return bad;
             if (!Within(v, kMaxCoordinatePx)) return farPlace;
@@ -257,6 +262,25 @@ Motion ResolvedMotion(const SceneOptions &o) {
         }
     }
     return m;
+}
+
+int FrameCount(const SceneOptions &o) {
+    return 2 * o.framesPerPose + o.framesBetween;
+}
+
+double MotionShare(const SceneOptions &o, int index) {
+    if (index < o.framesPerPose) return 0.0;
+    if (index >= o.framesPerPose + o.framesBetween) return 1.0;
+    return (index - o.framesPerPose + 1) / static_cast<double>(o.framesBetween + 1);
+}
+
+Quad FramePose(const SceneOptions &o, int index) {
+    const double share = MotionShare(o, index);
+    const Quad plane = BasePose(o);
+    // The base and target frames are the poses themselves, not a motion taken by the share 0 or 1.
+    if (share == 0.0) return TiltQuad(o.look, plane);
+    const Motion motion = share == 1.0 ? ResolvedMotion(o) : PartOfMotion(ResolvedMotion(o), share);
+    return TiltQuad(o.look, ApplyMotion(motion, plane));
 }
 
 std::string TruthPath(const SceneOptions &o) {

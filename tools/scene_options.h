@@ -16,6 +16,7 @@ struct SceneOptions {
     std::string truth;  // empty: beside the output, see TruthPath
     double fps = 10.0;
     int framesPerPose = 10;
+    int framesBetween = 0;  // frames between the two poses, the motion carried out step by step
     Look look;
     bool cornersGiven = false;
     Quad corners{};                  // base pose, when given
@@ -37,6 +38,18 @@ std::string SceneUsage();
 // The base pose and the full motion (origin resolved) that the options describe.
 Quad BasePose(const SceneOptions &options);
 Motion ResolvedMotion(const SceneOptions &options);
+
+// Frames the scene holds: framesPerPose of the base pose, framesBetween on the way, framesPerPose of
+// the target pose.
+int FrameCount(const SceneOptions &options);
+
+// The share of the motion done in frame index (from 0): 0 in the base frames, k / (framesBetween + 1)
+// in the k-th frame between (from 1), 1 in the target frames.
+double MotionShare(const SceneOptions &options, int index);
+
+// The object in frame index as the camera sees it: the base pose moved by that share of the motion
+// (PartOfMotion) in its plane, then tilted.
+Quad FramePose(const SceneOptions &options, int index);
 
 // Where the ground truth goes: --truth, else the output with its extension replaced by .json,
 // or truth.json beside a frame pattern.

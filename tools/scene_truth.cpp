@@ -116,7 +116,7 @@ bool TruthJson(const SceneOptions &o, std::string &json) {
     const Quad baseOrdered = DetectorOrder(base), targetOrdered = DetectorOrder(target);
     const std::vector<PairingReport> reports = PairingReports(baseOrdered, targetOrdered, kPairingTolerance);
     if (reports.empty()) return false;
-    const int n = o.framesPerPose;
+    const int n = o.framesPerPose, between = o.framesBetween;
     const Look &l = o.look;
     Figures f;
 
@@ -126,10 +126,10 @@ bool TruthJson(const SceneOptions &o, std::string &json) {
     j << "  \"recording\": " << Quoted(o.output) << ",\n";
     j << "  \"width\": " << l.width << ",\n  \"height\": " << l.height << ",\n";
     j << "  \"fps\": " << f.Num(o.fps) << ",\n";
-    j << "  \"frames_per_pose\": " << n << ",\n  \"frame_count\": " << 2 * n << ",\n";
+    j << "  \"frames_per_pose\": " << n << ",\n  \"frame_count\": " << FrameCount(o) << ",\n";
     j << "  \"frame_numbering\": \"1 is the first frame read\",\n";
     j << "  \"base_frames\": [1, " << n << "],\n";
-    j << "  \"target_frames\": [" << n + 1 << ", " << 2 * n << "],\n";
+    j << "  \"target_frames\": [" << n + between + 1 << ", " << 2 * n + between << "],\n";
     j << "  \"base_corners\": " << f.Corners(base) << ",\n";
     j << "  \"target_corners\": " << f.Corners(target) << ",\n";
     j << "  \"base_corners_detector_order\": " << f.Corners(baseOrdered) << ",\n";
@@ -146,6 +146,23 @@ bool TruthJson(const SceneOptions &o, std::string &json) {
           << "}" << (i + 1 < reports.size() ? "," : "") << "\n";
     }
     j << "  ],\n";
+    // The frames on the way: each with its share of the motion, its corners and the report polyreg
+    // should print for it against the base (the primary pairing).
+    j << "  \"frames_between\": " << between << ",\n";
+    j << "  \"between\": [";
+    for (int k = 0; k < between; ++k) {
+        const int index = n + k;
+        const Quad pose = FramePose(o, index);
+        for (const Vec2 &p : pose)
+            if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
+        const std::vector<PairingReport> step =
+            PairingReports(baseOrdered, DetectorOrder(pose), kPairingTolerance);
+        if (step.empty()) return false;
+        j << (k ? ",\n" : "\n") << "    {\"frame\": " << index + 1
+          << ", \"share\": " << f.Num(MotionShare(o, index)) << ", \"corners\": " << f.Corners(pose)
+          << ", \"report\": {" << f.ReportFields(step.front().report) << "}}";
+    }
+    j << (between ? "\n  ],\n" : "],\n");
     j << "  \"look\": {\"object_level\": " << f.Num(l.objectLevel)
       << ", \"background_level\": " << f.Num(l.backgroundLevel) << ", \"clutter\": " << l.clutter
       << ", \"clutter_margin\": " << f.Num(l.clutterMargin) << ", \"stripes\": " << l.stripes

@@ -181,7 +181,7 @@ TEST(AccuracyEndToEnd, ImplausibleDetectionIsRefused) {
 TEST(AccuracyEndToEnd, ImplausibleTargetLeavesNoReport) {
     scene_test::ScratchDir dir;
     const std::string video = scene_test::RenderScene(
-        dir, "bands", "--frames 3 --card-angle 3.7 --rotate 8.2 --stripes 6 --seed 1");
+        dir, "bands", "--frames 3 --card-angle 3.7 --rotate 40 --stripes 3 --seed 5");
     const scene_test::RunResult run =
         scene_test::Run(scene_test::PolyregExe() + " --headless --video '" + video + "' --keys 2:m,5:t", dir);
     ASSERT_EQ(run.exitCode, 0) << run.err;
