@@ -20,9 +20,11 @@ const double kSobelNorm = 1.0 / 8.0;
 const double kNoiseDeviations = 3.0;
 const double kMadToDeviation = 1.4826;
 const double kNoiseFloor = 1.0;
-// The median is read from a histogram of this resolution (grey levels per working pixel) and range.
+// The median is read from a histogram of this resolution (grey levels per working pixel) and range,
+// of every kHistogramStride-th pixel of every kHistogramStride-th row: a median needs no more.
 const double kHistogramStep = 0.02;
 const int kHistogramBins = 4096;
+const int kHistogramStride = 2;
 
 }  // namespace
 
@@ -45,9 +47,9 @@ EdgeField BuildEdgeField(const cv::Mat &tcGrayImage) {
     std::vector<int> histogram(kHistogramBins, 0);
     size_t count = 0;
     for (const cv::Mat *component : {&field.gx, &field.gy}) {
-        for (int j = 0; j < component->rows; ++j) {
+        for (int j = 0; j < component->rows; j += kHistogramStride) {
             const float *row = component->ptr<float>(j);
-            for (int k = 0; k < component->cols; ++k) {
+            for (int k = 0; k < component->cols; k += kHistogramStride) {
                 const int bin = static_cast<int>(std::fabs(row[k]) / kHistogramStep);
                 ++histogram[std::min(bin, kHistogramBins - 1)];
                 ++count;

@@ -38,8 +38,10 @@ const double kGlareMaxTurn = 1.0;
 // along the sides that face this direction in the frame (down and to the right).
 const double kBandShare = 0.45;
 const Vec2 kBandDirection = {0.7071067811865476, 0.7071067811865476};
-// The over-exposed ground reaches this much further under the object than any of its poses needs.
+// The over-exposed patch reaches this much further past the side's ends than any of its poses needs,
+// and is drawn as a polygon of this many corners.
 const double kOverexposedReach = 2.0;
+const int kPatchCorners = 96;
 const double kSaturated = 255.0;
 
 bool ParseValues(const std::string &text, std::vector<double> *out) {
@@ -185,7 +187,8 @@ std::string RealFaultsUsage() {
            "  --side-contrast C0,C1,C2,C3\n"
            "                         white on white: the object is Ck grey levels brighter than the\n"
            "                         paper beside side k (corner k to k+1); the paper replaces the ground\n"
-           "  --overexposed SIDE     the ground beyond side SIDE (0..3) of the base pose is saturated\n";
+           "  --overexposed SIDE     a round patch of saturated ground beyond side SIDE (0..3) of the\n"
+           "                         base pose, reaching past both its ends\n";
 }
 
 std::string CheckRealFaults(const RealFaults &f, const Quad &base) {
@@ -307,18 +310,21 @@ void PaintOverexposedGround(const RealFaults &f, const std::vector<Quad> &keepCl
     if (f.overexposedSide < 0 || keepClear.empty()) return;
     const int k = f.overexposedSide;
     const Quad &base = keepClear[0];
-    const Vec2 a = base[k], d = Unit(Sub(base[(k + 1) % 4], a)), n = OutwardNormal(base, k);
-    // Reach under the object far enough that side k of every pose borders saturated ground.
-    double reach = 0.0;
+    // A round patch of light beyond the side's middle, as far out as the side is half long: its edge
+    // runs round, nowhere along the side's line, and it reaches past both ends of side k at every
+    // pose (and under the object, where the object hides it).
+    const Vec2 a = base[k], b = base[(k + 1) % 4];
+    const Vec2 centre = Add(Scale(Add(a, b), 0.5), Scale(OutwardNormal(base, k), 0.5 * Length(Sub(b, a))));
+    double radius = 0.0;
     for (const Quad &q : keepClear)
-        for (const Vec2 &p : {q[k], q[(k + 1) % 4]}) reach = std::max(reach, -Dot(Sub(p, a), n));
-    reach += kOverexposedReach;
-    const double far = 4.0 * (reflectance.cols + reflectance.rows);
-    const Vec2 start = Sub(a, Scale(n, reach));
-    const std::vector<Vec2> region = {Sub(start, Scale(d, far)), Add(start, Scale(d, far)),
-                                      Add(Add(start, Scale(d, far)), Scale(n, far)),
-                                      Add(Sub(start, Scale(d, far)), Scale(n, far))};
-    Blend(reflectance, region, kSaturated);
+        for (const Vec2 &p : {q[k], q[(k + 1) % 4]}) radius = std::max(radius, Length(Sub(p, centre)));
+    radius += kOverexposedReach;
+    std::vector<Vec2> patch(kPatchCorners);
+    for (int i = 0; i < kPatchCorners; ++i) {
+        const double t = 2.0 * kPi * i / kPatchCorners;
+        patch[i] = {centre.x + radius * std::cos(t), centre.y + radius * std::sin(t)};
+    }
+    Blend(reflectance, patch, kSaturated);
 }
 
 void PaintOverObject(const Look &look, const Quad &pose, const cv::Mat &coverage, const cv::Mat &ground,

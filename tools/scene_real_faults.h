@@ -29,8 +29,8 @@ struct RealFaults {
     bool sideContrastGiven = false;
     std::array<double, 4> sideContrast{};  // the object is this much brighter than the ground beside
                                            // side k (corner k to k + 1 of the base corners)
-    int overexposedSide = -1;              // 0..3: the ground beyond this side of the base pose is
-                                           // saturated (full white)
+    int overexposedSide = -1;              // 0..3: a round patch of saturated (full white) ground
+                                           // beyond this side of the base pose
 };
 
 // Parses one of the options --corner-radius R, --sleeve MARGIN, --glare N, --thickness W,
@@ -57,8 +57,9 @@ std::vector<Vec2> ObjectOutline(const RealFaults &faults, const Quad &pose);
 // it): the paper's level beside every side, the sleeve's margin, and the rim-and-shadow band.
 cv::Mat GroundUnderObject(const Look &look, const cv::Mat &background, const Quad &pose);
 
-// Paints the over-exposed ground into the background reflectance (CV_64F): the half-plane beyond the
-// chosen side of the base pose, reaching under the object at every pose in keepClear (base first).
+// Paints the over-exposed ground into the background reflectance (CV_64F): a round patch of light
+// beyond the chosen side of the base pose, reaching past that side's ends at every pose in keepClear
+// (base first).
 void PaintOverexposedGround(const RealFaults &faults, const std::vector<Quad> &keepClear,
                             cv::Mat &reflectance);
 
