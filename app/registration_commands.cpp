@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <iomanip>
 
 #include "detect/detect.h"
@@ -16,6 +17,39 @@
 namespace {
 
 constexpr double kPi = 3.141592653589793;
+// The uncertainty line's figures carry two significant digits: the uncertainty of an uncertainty
+// estimate from one frame pair is a few per cent.
+constexpr int kUncertaintyDigits = 2;
+
+// The registered base as its locator handed it back, its corners' covariance with it; kept so that
+// the target's report can state its uncertainty, and only for the base list it was stored as.
+LocatedPolygon gBase;
+
+bool SameSides(const std::vector<LineListEntry> &a, const std::vector<LineListEntry> &b) {
+    return a.size() == b.size() &&
+           (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(LineListEntry)) == 0);
+}
+
+// Writes "Uncertainty (1 sigma) : X ... px, Y ... px, Angle ... deg, Scale ... %" for the base and the
+// target paired with it (its covariance turned with its corners); nothing when either covariance is
+// unknown or the propagation fails.
+void WriteMatchUncertainty(const LocatedPolygon &paired, std::ostream &out) {
+    if (!SameSides(gBase.tvSides, tvBaseList)) return;
+    ReportSigmas sigmas;
+    if (!PropagateReportCovariance(gBase, paired, 0.0, 0.0, &sigmas)) return;
+    std::vector<PointXY> base, target;
+    for (const LineListEntry &side : gBase.tvSides) base.push_back(side.tpStart);
+    for (const LineListEntry &side : paired.tvSides) target.push_back(side.tpStart);
+    MatchParam param = {0.0, 0.0, 0.0, 1.0};
+    if (CalcMatchParam(static_cast<int32_t>(base.size()), target.data(), base.data(), &base[0], &param) !=
+        REGISTER_OK)
+        return;
+    const std::streamsize precision = out.precision(kUncertaintyDigits);
+    out << "Uncertainty (1 sigma) : X " << sigmas.dX << " px, Y " << sigmas.dY << " px, Angle "
+        << ReportDegrees(sigmas.dAngle) << " deg, Scale " << 100.0 * sigmas.dScale / param.dScale << " %"
+        << std::endl;
+    out.precision(precision);
+}
 
 }  // namespace
 
@@ -77,6 +111,7 @@ int32_t StoreBase(int32_t status, const LocatedPolygon &found, std::ostream &out
         return status;
     }
     tvBaseList = found.tvSides;
+    gBase = found;
     out << "Registered Base Position" << std::endl;
     WriteSideEvidence(found.tvEvidence, out);
     return status;
@@ -100,12 +135,15 @@ int32_t StoreTarget(int32_t status, const LocatedPolygon &found, bool bMeasuring
     // and the report agree; a card turned by 3 degrees is never reported as turned by 183.
     const int shift = ChooseSymmetricPairing(tvBaseList, tvTargetList);
     std::rotate(tvTargetList.begin(), tvTargetList.begin() + shift, tvTargetList.end());
+    // The covariance follows the corners it belongs to.
+    const LocatedPolygon paired = TurnedPolygon(found, shift);
     if (MatchBaseToTarget(out) != REGISTER_OK) return status;
     std::vector<PointXY> target;
     for (const LineListEntry &side : tvTargetList) target.push_back(side.tpStart);
     const int32_t count = static_cast<int32_t>(std::min(target.size(), tvMatchPointList.size()));
     out << "Similarity Residual(px) : " << SimilarityResidual(count, tvMatchPointList.data(), target.data())
         << std::endl;
+    WriteMatchUncertainty(paired, out);
     return status;
 }
 

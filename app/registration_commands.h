@@ -30,16 +30,20 @@ void CollectEdgePixels(const cv::Mat &tcBinaryImage);
 // detector's status (DETECT_FAILED for a refused polygon) with *found untouched.
 int32_t LocateByHough(const cv::Mat &tcBinaryImage, LocatedPolygon *found);
 
-// The registration step for m. On DETECT_OK stores found's sides in tvBaseList, writes "Registered
-// Base Position" and the evidence lines (if found has any); else writes "Cannot Regist Master" and
-// changes no list. Returns status; the frame is to be drawn and shown only on DETECT_OK.
+// The registration step for m. On DETECT_OK stores found's sides in tvBaseList (and its corner
+// covariance beside them), writes "Registered Base Position" and the evidence lines (if found has any); else
+// writes "Cannot Regist Master" and changes no list. Returns status; the frame is to be drawn and shown only
+// on DETECT_OK.
 int32_t StoreBase(int32_t status, const LocatedPolygon &found, std::ostream &out);
 
 // The registration step for t ("Registered Target Position" / "Cannot Regist Target", into
 // tvTargetList); after a success with a base registered, MatchBaseToTarget writes the report. With
 // bMeasuring (--fine) the target list is first turned to begin at the corner that
-// ChooseSymmetricPairing pairs with the first base corner, and a successful match is followed by
-// "Similarity Residual(px) : R". Returns status, DETECT_OK whatever the match did.
+// ChooseSymmetricPairing pairs with the first base corner (its corner covariance turned with it), and
+// a successful match is followed by "Similarity Residual(px) : R" and, where both the base's and the
+// target's locators stated the covariance of their corners, "Uncertainty (1 sigma) : X sx px, Y sy
+// px, Angle sa deg, Scale ss %" (the report's figures' standard deviations, carried from the corners
+// through the similarity, two significant digits). Returns status, DETECT_OK whatever the match did.
 int32_t StoreTarget(int32_t status, const LocatedPolygon &found, bool bMeasuring, std::ostream &out);
 
 // m and t of the default mode: LocateByHough on tcBinaryImage, then StoreBase / StoreTarget.

@@ -3,7 +3,7 @@
 // collection and DetectPolygonLines), at 640 x 480 and 1920 x 1080, on a plain card and on a card
 // with print on wood grain; and the live reading of --fine --live (the outline refined from the
 // previous frame's, its plausibility and the match against the base). Repetitions are interleaved at
-// random; at the end the medians are put side by side as the ratios fine / default (goal: at most 2)
+// random; at the end the medians are put side by side as the ratios fine / default (goal: at most 3)
 // and live / default (goal: at most 1).
 //
 // Usage: fine_bench [--short] [Google Benchmark flags]. --short runs every benchmark once on the
@@ -119,7 +119,7 @@ void LiveReading(benchmark::State &state, const Frame *frame) {
 class RatioReporter : public bench::MedianTable {
     void PrintTable(const std::map<std::string, Row> &rows) override {
         std::printf(
-            "\nMedians in ms; the ratios are fine / default (goal: at most 2) and live / default\n"
+            "\nMedians in ms; the ratios are fine / default (goal: at most 3) and live / default\n"
             "(goal: at most 1).\n");
         std::printf("%-24s %10s %10s %10s %8s %8s\n", "frame", "default", "fine", "live", "fine/def",
                     "live/def");

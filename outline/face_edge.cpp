@@ -315,21 +315,16 @@ FaceEdges FindFaceEdges(const cv::Mat &levels, const OutlineQuad &quad) {
     return result;
 }
 
-int32_t RefineOntoFace(const cv::Mat &levels, const OutlineQuad &quad, LocatedPolygon *outline) {
+int32_t RefineOntoFace(const cv::Mat &levels, const OutlineQuad &quad, OutlineMeasure measure,
+                       LocatedPolygon *outline) {
     LocatedPolygon first;
-    const bool refined = RefineOutlineLevels(levels, quad, &first) == DETECT_OK;
-    OutlineQuad examined = quad;
-    if (refined)
-        for (int k = 0; k < 4; ++k)
-            examined[k] = cv::Point2d(first.tvSides[k].tpStart.x, first.tvSides[k].tpStart.y);
+    if (measure(levels, quad, &first) != DETECT_OK) return DETECT_FAILED;
+    OutlineQuad examined;
+    for (int k = 0; k < 4; ++k)
+        examined[k] = cv::Point2d(first.tvSides[k].tpStart.x, first.tvSides[k].tpStart.y);
     const FaceEdges faces = FindFaceEdges(levels, examined);
     LocatedPolygon found;
-    if (faces.moved && RefineOutlineLevels(faces.levels, faces.quad, &found) == DETECT_OK) {
-    } else if (refined) {
-        found = first;
-    } else {
-        return DETECT_FAILED;
-    }
+    if (!faces.moved || measure(faces.levels, faces.quad, &found) != DETECT_OK) found = first;
     // Each refined side against the examined ones: on the face edge or on the other edge of a side
     // with two, the evidence says which.
     for (size_t i = 0; i < found.tvSides.size() && i < found.tvEvidence.size(); ++i) {

@@ -35,10 +35,16 @@ struct FaceEdges {
 // outline on the face edges with the other edges painted out of a copy of the levels.
 FaceEdges FindFaceEdges(const cv::Mat &tcLevels, const OutlineQuad &quad);
 
-// RefineOutlineLevels made to measure the face: the candidate refined, every refined side examined by
-// FindFaceEdges, and where the face lies elsewhere or another edge is near, the refinement run again
-// from the face edges on the painted levels; the evidence of each side tells whether a second edge was
-// seen and on which of the two the side lies. Returns DETECT_OK with *outline filled, or DETECT_FAILED.
-int32_t RefineOntoFace(const cv::Mat &tcLevels, const OutlineQuad &quad, LocatedPolygon *outline);
+// How an outline is measured from an approximate quadrilateral (as RefineOutlineLevels does):
+// DETECT_OK with *outline filled, or DETECT_FAILED.
+using OutlineMeasure = int32_t (*)(const cv::Mat &tcLevels, const OutlineQuad &quad, LocatedPolygon *outline);
+
+// The measurement made to take the face: the candidate measured, every measured side examined by
+// FindFaceEdges, and where the face lies on the other edge of a side, the measurement run again from
+// the face edges on the painted levels (the first one stands where that fails); the evidence of each
+// side tells whether a second edge was seen and on which of the two the side lies. Returns DETECT_OK
+// with *outline filled, or DETECT_FAILED when the first measurement fails.
+int32_t RefineOntoFace(const cv::Mat &tcLevels, const OutlineQuad &quad, OutlineMeasure measure,
+                       LocatedPolygon *outline);
 
 #endif  // POLYREG_OUTLINE_FACE_EDGE_H

@@ -12,6 +12,7 @@
 #include <opencv2/core.hpp>
 
 #include "detect/detect.h"
+#include "outline/pixel_fit.h"
 
 // An edge point counts as an inlier of its side when it lies this close to the fitted line.
 constexpr double kFineInlierDistancePx = 0.5;
@@ -35,6 +36,12 @@ bool FindOutlineCandidate(const cv::Mat &tcGrayImage, std::array<cv::Point2d, 4>
 int32_t RefineOutline(const cv::Mat &tcGrayImage, const std::array<cv::Point2d, 4> &quad,
                       LocatedPolygon *outline);
 
+// The first round of RefineOutline alone, on the frame's grey levels as a CV_32FC1 image: edge points
+// at the gradient maximum across each side, a robust line per side, the sides in the detector's order
+// with their evidence. Returns DETECT_OK with *outline filled, or DETECT_FAILED.
+int32_t RoughOutlineLevels(const cv::Mat &tcLevels, const std::array<cv::Point2d, 4> &quad,
+                           LocatedPolygon *outline);
+
 // FindOutlineCandidate and RefineOutline given the frame's grey levels also as a CV_32FC1 image of
 // the same size (tcLevels), so that a caller running both converts the frame once.
 bool FindOutlineCandidateLevels(const cv::Mat &tcGrayImage, const cv::Mat &tcLevels,
@@ -42,10 +49,21 @@ bool FindOutlineCandidateLevels(const cv::Mat &tcGrayImage, const cv::Mat &tcLev
 int32_t RefineOutlineLevels(const cv::Mat &tcLevels, const std::array<cv::Point2d, 4> &quad,
                             LocatedPolygon *outline);
 
-// The fine locator: FindOutlineCandidate, RefineOutline onto the object's face where a second edge
-// runs beside a side (outline/face_edge.h: rim, thickness, shadow), and the plausibility check of a
-// detection in one. Returns DETECT_OK with *outline filled, or DETECT_FAILED when no outline is found,
-// refined or plausible (*outline then untouched). Reads no global list and writes none.
+// Measures the outline again from the pixels themselves (pixel_fit.h), starting from the corners of
+// start (a refined outline with its evidence) and a first guess of the blur's deviation in pixels:
+// the corners of the fit to every pixel of a band round the outline, published in the detector's
+// order with the evidence of start's sides and the corners' covariance in that order. Returns the
+// fit's outcome, kNoMemory also when the sides' crossings cannot be computed (their solver's lack of
+// memory); *outline is filled only for kMeasured.
+PixelFitOutcome MeasureOutlineFromPixels(const cv::Mat &tcLevels, const LocatedPolygon &start,
+                                         double startBlur, LocatedPolygon *outline);
+
+// The fine locator: FindOutlineCandidate, the outline measured from the candidate (the edge points'
+// first round, then the fit to the pixels, the profile model where that cannot settle) onto the
+// object's face where a second edge runs beside a side (outline/face_edge.h: rim, thickness, shadow),
+// and the plausibility check of a detection in one. Returns DETECT_OK with *outline filled, or
+// DETECT_FAILED when no outline is found, measured or plausible (*outline then untouched). Reads no
+// global list and writes none.
 int32_t LocateFineOutline(const cv::Mat &tcGrayImage, LocatedPolygon *outline);
 
 #endif  // POLYREG_OUTLINE_OUTLINE_H

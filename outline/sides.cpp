@@ -13,6 +13,7 @@
 
 #include "outline/edge_profile.h"
 #include "outline/face_edge.h"
+#include "outline/line_covariance.h"
 #include "fitlib/fitlib.h"
 
 namespace {
@@ -45,6 +46,8 @@ const double kBlurGridStep = 0.3;
 const int kBlurGridCount = 6;
 // A probe that the model cannot fit at a blur counts with this residual there (grey levels squared).
 const double kUnfitResidual = 1e6;
+// The fit to the pixels measures the camera's blur itself; it starts from a moderate one.
+const double kStartBlurPx = 1.0;
 // The same robust fit as the detector's sides.
 const double kRobustTuning = 2.7;
 const double kPi = 3.141592653589793;
@@ -328,6 +331,47 @@ int32_t RefineOutline(const cv::Mat &tcGrayImage, const Quad &quad, LocatedPolyg
     return RefineOutlineLevels(grey, quad, outline);
 }
 
+namespace {
+
+// The sides of the fits in the detector's order, with their evidence; false when two sides fall on
+// one line or the lines have no usable crossing.
+bool Publish(const std::array<SideFit, 4> &fits, LocatedPolygon *outline) {
+    std::vector<LineListEntry> sides;
+    for (const SideFit &fit : fits) sides.push_back(SideEntry(fit));
+    if (!ArrangePolygonSides(&sides)) return false;
+    std::vector<SideEvidence> evidence;
+    std::array<LineCoef, 4> lines;
+    std::array<const std::vector<double> *, 4> points;
+    for (const LineListEntry &side : sides) {
+        for (const SideFit &fit : fits)
+            if (SameLine(side.tpCoef, fit.line)) {
+                lines[evidence.size()] = fit.line;
+                points[evidence.size()] = &fit.points;
+                evidence.push_back(Evidence(fit));
+                break;
+            }
+        if (evidence.size() == 4) break;
+    }
+    if (evidence.size() != sides.size()) return false;  // two sides on one line
+
+    // How well the corners are known from the edge points' scatter about the lines.
+    std::vector<double> covariance;
+    if (!CornerCovarianceOfLines(lines, points, kFineInlierDistancePx, &covariance)) covariance.clear();
+    outline->tvSides = std::move(sides);
+    outline->tvEvidence = std::move(evidence);
+    outline->tvCornerCovariance = std::move(covariance);
+    return true;
+}
+
+}  // namespace
+
+int32_t RoughOutlineLevels(const cv::Mat &grey, const Quad &quad, LocatedPolygon *outline) {
+    if (grey.empty() || grey.type() != CV_32FC1 || grey.cols < 2 || grey.rows < 2) return DETECT_FAILED;
+    std::array<SideFit, 4> fits;
+    if (!FitSides(grey, quad, kCoarseBandPx, false, &fits)) return DETECT_FAILED;
+    return Publish(fits, outline) ? DETECT_OK : DETECT_FAILED;
+}
+
 int32_t RefineOutlineLevels(const cv::Mat &grey, const Quad &quad, LocatedPolygon *outline) {
     if (grey.empty() || grey.type() != CV_32FC1 || grey.cols < 2 || grey.rows < 2) return DETECT_FAILED;
 
@@ -338,25 +382,24 @@ int32_t RefineOutlineLevels(const cv::Mat &grey, const Quad &quad, LocatedPolygo
     if (!FitSides(grey, current, kCoarseBandPx, false, &fits) || !CornersOfLines(fits, &current))
         return DETECT_FAILED;
     if (!FitSides(grey, current, kFineBandPx, true, &fits)) return DETECT_FAILED;
+    return Publish(fits, outline) ? DETECT_OK : DETECT_FAILED;
+}
 
-    std::vector<LineListEntry> sides;
-    for (const SideFit &fit : fits) sides.push_back(SideEntry(fit));
-    if (!ArrangePolygonSides(&sides)) return DETECT_FAILED;
-    std::vector<SideEvidence> evidence;
-    for (const LineListEntry &side : sides) {
-        for (const SideFit &fit : fits)
-            if (SameLine(side.tpCoef, fit.line)) {
-                evidence.push_back(Evidence(fit));
-                break;
-            }
-    }
-    if (evidence.size() != sides.size()) return DETECT_FAILED;  // two sides on one line
+namespace {
 
-    outline->tvSides = std::move(sides);
-    outline->tvEvidence = std::move(evidence);
-    outline->tvCornerCovariance.clear();
+// The outline measured from a candidate: the fit to the pixels starts from the edge points' first
+// round; where it cannot settle, the edge points' second round, the profile model, stands in.
+int32_t MeasureFromCandidate(const cv::Mat &grey, const Quad &quad, LocatedPolygon *found) {
+    LocatedPolygon rough;
+    if (RoughOutlineLevels(grey, quad, &rough) != DETECT_OK) return DETECT_FAILED;
+    const PixelFitOutcome outcome = MeasureOutlineFromPixels(grey, rough, kStartBlurPx, found);
+    if (outcome == PixelFitOutcome::kNoMemory) return DETECT_FAILED;
+    if (outcome != PixelFitOutcome::kMeasured && RefineOutlineLevels(grey, quad, found) != DETECT_OK)
+        return DETECT_FAILED;
     return DETECT_OK;
 }
+
+}  // namespace
 
 int32_t LocateFineOutline(const cv::Mat &tcGrayImage, LocatedPolygon *outline) {
     if (tcGrayImage.empty() || tcGrayImage.type() != CV_8UC1) return DETECT_FAILED;
@@ -365,7 +408,7 @@ int32_t LocateFineOutline(const cv::Mat &tcGrayImage, LocatedPolygon *outline) {
     Quad quad;
     if (!FindOutlineCandidateLevels(tcGrayImage, grey, &quad)) return DETECT_FAILED;
     LocatedPolygon found;
-    if (RefineOntoFace(grey, quad, &found) != DETECT_OK) return DETECT_FAILED;
+    if (RefineOntoFace(grey, quad, MeasureFromCandidate, &found) != DETECT_OK) return DETECT_FAILED;
     if (!IsPlausiblePolygon(tcGrayImage.cols, tcGrayImage.rows, found.tvSides)) return DETECT_FAILED;
     *outline = found;
     return DETECT_OK;

@@ -78,6 +78,7 @@ bool FitObjectSize(const LocatedPolygon &base, double widthMm, double heightMm, 
 
 bool ObjectSizeAgrees(const ObjectSizeFit &fit) {
     const double difference = std::fabs(fit.dMeasuredRatio - fit.dGivenRatio);
-    if (fit.dRatioSigma > 0.0) return difference <= kObjectSizeSigmas * fit.dRatioSigma;
+    if (fit.dRatioSigma > 0.0)
+        return difference <= std::max(kObjectSizeSigmas * fit.dRatioSigma, kObjectSizeFloor * fit.dGivenRatio);
     return difference <= kObjectSizeTolerance * fit.dGivenRatio;
 }

@@ -64,6 +64,9 @@ struct ObjectSizeFit {
 // are known, else by this fraction of the given ratio.
 constexpr double kObjectSizeSigmas = 3.0;
 constexpr double kObjectSizeTolerance = 0.01;
+// A made object is true to its nominal size only so far (a card's sides to a few hundredths of a
+// millimetre), so proportions within this fraction always agree, however small the noise.
+constexpr double kObjectSizeFloor = 0.001;
 
 // Fits the four-sided base outline to an object widthMm x heightMm (either order). Returns false,
 // *out untouched, for another side count, sizes that are not positive and finite, or an outline
@@ -71,7 +74,8 @@ constexpr double kObjectSizeTolerance = 0.01;
 bool FitObjectSize(const LocatedPolygon &base, double widthMm, double heightMm, ObjectSizeFit *out);
 
 // Whether the outline's proportions agree with the size given, within kObjectSizeSigmas standard
-// deviations where they are known, else within kObjectSizeTolerance.
+// deviations where they are known (but never less than kObjectSizeFloor), else within
+// kObjectSizeTolerance.
 bool ObjectSizeAgrees(const ObjectSizeFit &fit);
 
 // The outline with its corner list turned to begin at corner shift: corner i of the result is corner

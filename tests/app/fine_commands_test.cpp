@@ -1,6 +1,7 @@
 // fine_commands_test.cpp - the --fine switch and the m and t commands in that mode, on frames
 // rendered in memory and end to end with polyreg-scene and polyreg: console lines, lists and the
 // pairing, beside the default mode refusing the same textured frames.
+#include <algorithm>
 #include <regex>
 #include <sstream>
 
@@ -59,6 +60,9 @@ class FineCommands : public ::testing::Test {
 const std::regex kEvidenceLine(
     R"(Side [0-3] : Edge Points [0-9]+, Inliers [0-9.]+ %, RMS [0-9.e-]+ px)"
     R"((, second edge [0-9]+\.[0-9] px (outside, face taken|inside, outer edge taken))?)");
+// Four standard deviations, each a positive number with at most two significant digits.
+const std::regex kUncertaintyLine(
+    R"(Uncertainty \(1 sigma\) : X ([0-9.e+-]+) px, Y ([0-9.e+-]+) px, Angle ([0-9.e+-]+) deg, Scale ([0-9.e+-]+) %)");
 
 void ExpectEvidence(const std::vector<std::string> &lines, size_t from) {
     ASSERT_GE(lines.size(), from + 4);
@@ -107,7 +111,7 @@ TEST_F(FineCommands, MeasuresTheTexturedSceneThatTheDefaultModeRefuses) {
     EXPECT_TRUE(tvTargetList.empty());
 
     ASSERT_EQ(Pass(r.targetGrey, 't', true, &lines), PassEnd::kShow);
-    ASSERT_EQ(lines.size(), 11u);
+    ASSERT_EQ(lines.size(), 12u);
     EXPECT_EQ(lines[0], "Registered Target Position");
     ExpectEvidence(lines, 1);
     EXPECT_EQ(lines[5], "Calculated Matching Data tpParam");
@@ -128,6 +132,23 @@ TEST_F(FineCommands, MeasuresTheTexturedSceneThatTheDefaultModeRefuses) {
     // The card moved rigidly: the similarity misses its corners by a few hundredths at most.
     EXPECT_GE(values[4], 0.0);
     EXPECT_LT(values[4], 0.05);
+    // Then the uncertainty of every figure: positive, and on this sharp, lightly noisy frame small
+    // beside the bounds above (the statistical agreement with the spread is judged elsewhere).
+    std::smatch sigma;
+    ASSERT_TRUE(std::regex_match(lines[11], sigma, kUncertaintyLine)) << lines[11];
+    const double limits[4] = {0.1, 0.1, 0.02, 0.02};
+    for (int i = 0; i < 4; ++i) {
+        const std::string text = sigma[i + 1].str();
+        EXPECT_GT(std::stod(text), 0.0) << lines[11];
+        EXPECT_LT(std::stod(text), limits[i]) << lines[11];
+        // Two significant digits: at most two digits once the leading zeros and the point are gone.
+        const std::string mantissa = text.substr(0, text.find('e'));
+        const size_t firstDigit = mantissa.find_first_not_of("0.");
+        EXPECT_LE(std::count_if(mantissa.begin() + static_cast<std::ptrdiff_t>(firstDigit), mantissa.end(),
+                                [](char c) { return c >= '0' && c <= '9'; }),
+                  2)
+            << lines[11];
+    }
     // The target list begins at the corner the first base corner was carried to, so the cross of
     // that corner lies on the target's marker.
     ASSERT_EQ(tvMatchPointList.size(), 4u);
@@ -143,7 +164,7 @@ TEST_F(FineCommands, ACardTurnedBy183IsReportedAsTurnedBy3) {
     std::vector<std::string> lines;
     ASSERT_EQ(Pass(r.baseGrey, 'm', true, &lines), PassEnd::kShow);
     ASSERT_EQ(Pass(r.targetGrey, 't', true, &lines), PassEnd::kShow);
-    ASSERT_EQ(lines.size(), 11u);
+    ASSERT_EQ(lines.size(), 12u);
     EXPECT_NEAR(std::stod(lines[8].substr(std::string("Rotation Angle(deg) : ").size())), 3.0, 0.02);
 }
 
@@ -215,7 +236,11 @@ TEST(FineProgram, MeasuresARecordingThatTheDefaultModeRefuses) {
             near = near ||
                    (std::fabs(report.x - r["x"].Num()) <= 0.1 && std::fabs(report.y - r["y"].Num()) <= 0.1);
     EXPECT_TRUE(near) << fine.out;
-    EXPECT_NE(fine.out.find("Similarity Residual(px) : "), std::string::npos);
+    // The residual line, then the uncertainty line right after it.
+    const size_t residual = fine.out.find("Similarity Residual(px) : ");
+    ASSERT_NE(residual, std::string::npos);
+    const size_t next = fine.out.find('\n', residual) + 1;
+    EXPECT_EQ(fine.out.compare(next, 24, "Uncertainty (1 sigma) : "), 0) << fine.out;
 }
 
 }  // namespace

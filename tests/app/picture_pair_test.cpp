@@ -47,7 +47,14 @@ TEST_F(PicturePair, TwoPicturesAreMeasuredAsTwoKeyPresses) {
         EXPECT_EQ(lines[1], "Registered Base Position");
         EXPECT_EQ(run.out.find("Video Opened"), std::string::npos);
         EXPECT_NE(run.out.find("Registered Target Position"), std::string::npos);
-        EXPECT_EQ(lines.back().rfind("Motion (mm) : ", 0), 0u) << run.out;
+        // The motion in millimetres ends the run; under --fine, where both outlines carry their
+        // corners' covariance, its uncertainty follows it.
+        const bool fine = !mode.empty();
+        ASSERT_GE(lines.size(), fine ? 2u : 1u);
+        EXPECT_EQ(lines[lines.size() - (fine ? 2 : 1)].rfind("Motion (mm) : ", 0), 0u) << run.out;
+        if (fine) {
+            EXPECT_EQ(lines.back().rfind("Motion Uncertainty (1 sigma) : ", 0), 0u) << run.out;
+        }
         const scene_test::PrintedReport report = scene_test::LastReport(run.out);
         ASSERT_TRUE(report.present);
         double nearest = INFINITY;

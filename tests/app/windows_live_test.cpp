@@ -66,6 +66,11 @@ TEST(RealWindowsLive, CameraImageShowsTheLivePanel) {
     const std::string camera = session.WaitForWindow("CameraImage");
     ASSERT_FALSE(camera.empty()) << "no CameraImage window; the program printed:\n"
                                  << session.PolyregOut() << session.PolyregErr();
+    // Both windows open at the same place and the display has no window manager to stack them, so
+    // on a loaded machine a raise may not have settled when the screenshot is taken: CannyImage is
+    // moved aside instead.
+    const std::string canny = session.WaitForWindow("CannyImage");
+    if (!canny.empty()) session.Tool("xdotool", {"windowmove", "--sync", canny, "1000", "0"});
     cv::Mat shot;
     apptest::WaitUntil(
         [&] {

@@ -12,6 +12,7 @@
 
 #include "app/registration_commands.h"
 #include "outline/face_edge.h"
+#include "outline/outline.h"
 #include "tools/scene_render.h"
 
 namespace {
@@ -124,12 +125,13 @@ TEST(FaceEdge, EachKindOfBandAndTheEdgeTaken) {
     }
 }
 
-// After the refinement the evidence of each side says which edge it lies on, and how far the other
-// one is; the program prints that only where there is a second edge.
+// After the measurement (here the profile model's, RefineOutlineLevels) the evidence of each side says
+// which edge it lies on, and how far the other one is; the program prints that only where there is a
+// second edge.
 TEST(FaceEdge, RefinedOntoTheFaceWithEvidenceOfTheBand) {
     const BandCase c = Cases()[0];
     LocatedPolygon outline;
-    ASSERT_EQ(RefineOntoFace(c.levels, c.examined, &outline), DETECT_OK);
+    ASSERT_EQ(RefineOntoFace(c.levels, c.examined, RefineOutlineLevels, &outline), DETECT_OK);
     int banded = 0;
     for (size_t i = 0; i < outline.tvSides.size(); ++i) {
         const LineListEntry &side = outline.tvSides[i];
@@ -155,7 +157,7 @@ TEST(FaceEdge, RefinedCornersAreTheFacesCorners) {
     for (const BandCase &c : Cases()) {
         SCOPED_TRACE(c.name);
         LocatedPolygon outline;
-        ASSERT_EQ(RefineOntoFace(c.levels, c.examined, &outline), DETECT_OK);
+        ASSERT_EQ(RefineOntoFace(c.levels, c.examined, RefineOutlineLevels, &outline), DETECT_OK);
         for (const LineListEntry &side : outline.tvSides) {
             double nearest = INFINITY;
             for (const cv::Point2d &p : c.face)

@@ -70,6 +70,12 @@ TEST(FitObjectSize, RatioSigmaFromTheCornersCovariance) {
     EXPECT_FALSE(ObjectSizeAgrees(off));
     off.dMeasuredRatio = fit.dGivenRatio + 2.0 * fit.dRatioSigma;
     EXPECT_TRUE(ObjectSizeAgrees(off));
+    // A noise-free frame states a tiny sigma; a made object's own tolerance still applies.
+    off.dRatioSigma = 1e-9;
+    off.dMeasuredRatio = fit.dGivenRatio * (1.0 + 0.5 * kObjectSizeFloor);
+    EXPECT_TRUE(ObjectSizeAgrees(off));
+    off.dMeasuredRatio = fit.dGivenRatio * (1.0 + 2.0 * kObjectSizeFloor);
+    EXPECT_FALSE(ObjectSizeAgrees(off));
 }
 
 TEST(FitObjectSize, RefusesSizesAndOutlinesItCannotUse) {
