@@ -18,6 +18,9 @@
 namespace {
 
 // At most this many line hypotheses are scored, in the order FindLineQuads ranks them.
+// A contour hypothesis whose corners all lie within this distance (pixels) of an earlier one's
+// repeats it.
+const double kRepeatPx = 1.0;
 const size_t kMaxLineQuads = 32;
 // A hypothesis takes part in the choice only when every side is supported along this share of its
 // middle.
@@ -81,11 +84,19 @@ bool IsFaintMargin(const OutlineHypothesis &outer, const OutlineHypothesis &inne
 CandidateSearch SearchOutlineCandidates(const cv::Mat &tcGrayImage, const cv::Mat &grey) {
     CandidateSearch search;
     const int width = tcGrayImage.cols, height = tcGrayImage.rows;
-    const EdgeField field = BuildEdgeField(tcGrayImage);
+    const EdgeField field = BuildEdgeFieldLevels(grey);
 
     const std::vector<ContourCandidate> contours = FindContourCandidates(tcGrayImage, grey);
-    for (const ContourCandidate &c : contours)
-        search.hypotheses.push_back({c.quad, HypothesisSource::kContour, MeasureQuadSupport(field, c.quad)});
+    for (const ContourCandidate &c : contours) {
+        // Both contour sources, and the inner and outer borders of the edge map, trace most outlines
+        // more than once: a hypothesis that repeats an earlier one has its support.
+        const OutlineHypothesis *same = nullptr;
+        for (const OutlineHypothesis &h : search.hypotheses)
+            if (CornerDistance(h.quad, c.quad) <= kRepeatPx && CornerDistance(c.quad, h.quad) <= kRepeatPx)
+                same = &h;
+        search.hypotheses.push_back({c.quad, HypothesisSource::kContour,
+                                     same != nullptr ? same->support : MeasureQuadSupport(field, c.quad)});
+    }
     search.contourChoice = ChooseContourCandidate(contours);
 
     const std::vector<EdgeLine> lines = FindEdgeLines(field);

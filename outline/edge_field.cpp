@@ -24,14 +24,19 @@ const double kNoiseFloor = 1.0;
 // of every kHistogramStride-th pixel of every kHistogramStride-th row: a median needs no more.
 const double kHistogramStep = 0.02;
 const int kHistogramBins = 4096;
-const int kHistogramStride = 2;
+const int kHistogramStride = 3;
 
 }  // namespace
 
 EdgeField BuildEdgeField(const cv::Mat &tcGrayImage) {
+    cv::Mat levels;
+    tcGrayImage.convertTo(levels, CV_32F);
+    return BuildEdgeFieldLevels(levels);
+}
+
+EdgeField BuildEdgeFieldLevels(const cv::Mat &levels) {
     EdgeField field;
-    cv::Mat working;
-    tcGrayImage.convertTo(working, CV_32F);
+    cv::Mat working = levels;
     while (std::max(working.cols, working.rows) > kWorkingSide &&
            std::min(working.cols, working.rows) >= 16) {
         cv::Mat half;
@@ -50,7 +55,8 @@ EdgeField BuildEdgeField(const cv::Mat &tcGrayImage) {
         for (int j = 0; j < component->rows; j += kHistogramStride) {
             const float *row = component->ptr<float>(j);
             for (int k = 0; k < component->cols; k += kHistogramStride) {
-                const int bin = static_cast<int>(std::fabs(row[k]) / kHistogramStep);
+                const int bin =
+                    static_cast<int>(std::fabs(row[k]) * (1.0f / static_cast<float>(kHistogramStep)));
                 ++histogram[std::min(bin, kHistogramBins - 1)];
                 ++count;
             }

@@ -20,6 +20,10 @@ struct EdgeField {
 // pixels), never below a floor that keeps the 8-bit quantisation out.
 EdgeField BuildEdgeField(const cv::Mat &tcGrayImage);
 
+// The same from the frame's grey levels as CV_32FC1 (at least 8 x 8), which a caller that has them
+// converts only once.
+EdgeField BuildEdgeFieldLevels(const cv::Mat &tcLevels);
+
 // Where working point (u, v) lies in the frame, and the other way round.
 inline cv::Point2d FramePoint(const EdgeField &field, cv::Point2d working) {
     return working * field.scale;

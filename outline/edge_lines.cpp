@@ -71,8 +71,9 @@ struct Run {
 
 // Marks the pixels that may join runs: above the noise level, and the strongest across the edge
 // (no weaker than the neighbour the gradient points to, and stronger than the one behind), so that
-// runs are one pixel wide and two edges side by side stay apart. Returns the strongest magnitude.
-float MarkEdgePixels(const EdgeField &field, cv::Mat *free) {
+// runs are one pixel wide and two edges side by side stay apart. Returns the strongest magnitude;
+// *marked lists the marked pixels (row-major indices).
+float MarkEdgePixels(const EdgeField &field, cv::Mat *free, std::vector<int> *marked) {
     const int width = field.magnitude.cols, height = field.magnitude.rows;
     const float threshold = static_cast<float>(field.noiseLevel);
     *free = cv::Mat(height, width, CV_8UC1, cv::Scalar(0));
@@ -99,6 +100,7 @@ float MarkEdgePixels(const EdgeField &field, cv::Mat *free) {
             const float behind = field.magnitude.at<float>(j - dy, k - dx);
             if (m[k] < ahead || m[k] <= behind) continue;
             f[k] = 1;
+            marked->push_back(j * width + k);
             strongest = std::max(strongest, m[k]);
         }
     }
@@ -110,29 +112,21 @@ std::vector<Run> GrowRuns(const EdgeField &field) {
     const int width = field.magnitude.cols, height = field.magnitude.rows;
     const float threshold = static_cast<float>(field.noiseLevel);
     cv::Mat free;
-    const float strongest = MarkEdgePixels(field, &free);
+    std::vector<int> marked;
+    const float strongest = MarkEdgePixels(field, &free, &marked);
     // Counting sort of the strong pixels into magnitude classes, strongest class first.
     std::vector<int> classStart(kMagnitudeClasses + 1, 0);
     const double classScale =
         (kMagnitudeClasses - 1) / std::max(1e-6, static_cast<double>(strongest - threshold));
-    auto classOf = [&](float m) {
-        return kMagnitudeClasses - 1 - static_cast<int>((m - threshold) * classScale);
+    const float *magnitudes = field.magnitude.ptr<float>(0);
+    auto classOf = [&](int p) {
+        return kMagnitudeClasses - 1 - static_cast<int>((magnitudes[p] - threshold) * classScale);
     };
-    for (int j = 0; j < height; ++j) {
-        const float *m = field.magnitude.ptr<float>(j);
-        const uint8_t *f = free.ptr<uint8_t>(j);
-        for (int k = 0; k < width; ++k)
-            if (f[k]) ++classStart[classOf(m[k]) + 1];
-    }
+    for (const int p : marked) ++classStart[classOf(p) + 1];
     for (int c = 0; c < kMagnitudeClasses; ++c) classStart[c + 1] += classStart[c];
-    std::vector<int> order(classStart[kMagnitudeClasses]);
+    std::vector<int> order(marked.size());
     std::vector<int> fill(classStart.begin(), classStart.end() - 1);
-    for (int j = 0; j < height; ++j) {
-        const float *m = field.magnitude.ptr<float>(j);
-        const uint8_t *f = free.ptr<uint8_t>(j);
-        for (int k = 0; k < width; ++k)
-            if (f[k]) order[fill[classOf(m[k])]++] = j * width + k;
-    }
+    for (const int p : marked) order[fill[classOf(p)]++] = p;
 
     const double cosTolerance = std::cos(kRunAngleTolerance);
     std::vector<Run> runs;

@@ -20,12 +20,13 @@ const double kMinSeparationPx = 2.0;
 // of its length left out at both ends, where corners bend away) at places kAlongStepPx apart.
 const double kProfileStepPx = 0.5;
 const double kEndShare = 0.15;
-const double kAlongStepPx = 2.0;
+const double kAlongStepPx = 3.0;
 // The side's own edge is the strongest within kTakenReachPx of it. A second edge counts when its
 // gradient is at least kSecondShare of the side's and at least kSecondFloor grey levels per pixel.
 const double kTakenReachPx = 2.0;
 const double kSecondShare = 0.1;
 const double kSecondFloor = 1.5;
+const double kValleyShare = 0.5;
 // Levels beside an edge are read this far from it, clear of its blur.
 const double kLevelGapPx = 2.5;
 // Two edges of opposite sense at most this far apart bound a thin line.
@@ -103,6 +104,19 @@ std::vector<Edge> EdgesOf(const Profile &p) {
         edges.push_back({p.first + (i + shift) * kProfileStepPx, g[i]});
     }
     return edges;
+}
+
+// Whether two edges of the profile are two and not the wiggles of one broad edge: between them the
+// gradient falls to at most kValleyShare of the weaker one's (or changes its sense).
+bool ApartFrom(const Profile &p, const Edge &a, const Edge &b) {
+    const double lo = std::min(a.at, b.at), hi = std::max(a.at, b.at);
+    double valley = INFINITY;
+    for (double s = lo; s <= hi; s += kProfileStepPx) {
+        const double g = (p.At(s + kProfileStepPx) - p.At(s - kProfileStepPx)) / (2.0 * kProfileStepPx);
+        valley = std::min(valley, g * (a.gradient > 0.0 ? 1.0 : -1.0));
+    }
+    if (a.gradient * b.gradient < 0.0) return true;
+    return valley <= kValleyShare * std::min(std::fabs(a.gradient), std::fabs(b.gradient));
 }
 
 struct SideLook {
@@ -231,7 +245,7 @@ FaceEdges FindFaceEdges(const cv::Mat &levels, const OutlineQuad &quad) {
         const double least = std::max(kSecondFloor, kSecondShare * std::fabs(look.taken.gradient));
         for (const Edge &e : edges) {
             if (std::fabs(e.at) > reach || std::fabs(e.at - look.taken.at) < kMinSeparationPx ||
-                std::fabs(e.gradient) < least)
+                std::fabs(e.gradient) < least || !ApartFrom(look.profile, look.taken, e))
                 continue;
             if (!look.hasSecond || std::fabs(e.gradient) > std::fabs(look.second.gradient)) {
                 look.second = e;
