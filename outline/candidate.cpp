@@ -41,6 +41,14 @@ const double kContainSlackPx = 2.0;
 // transparent sleeve, a halo of light, not the object's.
 const double kMarginShare = 0.15;
 const double kFaintMarginShare = 0.35;
+// Hypotheses whose corners all lie within this share of the chosen one's size of it, none inside
+// the other as a printed frame, trace the same outline; their scores differ mostly by their areas,
+// which favour a corner cut too wide by noise or blur. Such a corner turns a side off the edge, and
+// the step across that side falls: where the chosen hypothesis' smallest step is below this share
+// of another's, the other lies on the object's edges. (Steps of the sides that do lie on edges vary
+// far less than this over texture or print, so no smaller difference decides.)
+const double kSameOutlineShare = 0.05;
+const double kMissedSideStepShare = 0.5;
 // Where the chosen hypothesis' corners lie within this distance (pixels) of the contour source's
 // own choice, that choice's corners are handed on: the refinement then starts where it always has.
 const double kAgreementPx = 3.0;
@@ -77,6 +85,13 @@ bool IsFrameInside(const OutlineQuad &outer, const OutlineQuad &inner) {
 bool IsFaintMargin(const OutlineHypothesis &outer, const OutlineHypothesis &inner) {
     return CornerDistance(outer.quad, inner.quad) <= kMarginShare * std::sqrt(QuadArea(inner.quad)) &&
            SmallestStep(outer.support) < kFaintMarginShare * SmallestStep(inner.support);
+}
+
+// Whether a and b trace one outline: corners close, neither a printed frame inside the other.
+bool IsSameOutline(const OutlineQuad &a, const OutlineQuad &b) {
+    const double near = kSameOutlineShare * std::sqrt(QuadArea(b));
+    return CornerDistance(a, b) <= near && CornerDistance(b, a) <= near && !IsFrameInside(a, b) &&
+           !IsFrameInside(b, a);
 }
 
 }  // namespace
@@ -133,6 +148,12 @@ CandidateSearch SearchOutlineCandidates(const cv::Mat &tcGrayImage, const cv::Ma
             continue;
         chosen = static_cast<int>(i);
     }
+    const int traced = chosen;
+    for (size_t i = 0; i < h.size(); ++i)
+        if (LeastSupport(h[i].support) >= kMinLeastSupport && IsSameOutline(h[i].quad, h[traced].quad) &&
+            SmallestStep(h[traced].support) < kMissedSideStepShare * SmallestStep(h[i].support) &&
+            SmallestStep(h[i].support) > SmallestStep(h[chosen].support))
+            chosen = static_cast<int>(i);
     if (search.contourChoice >= 0 &&
         CornerDistance(h[chosen].quad, h[search.contourChoice].quad) <= kAgreementPx)
         chosen = search.contourChoice;

@@ -104,6 +104,28 @@ TEST(CandidateSearch, ASideThatRunsOnPastItsCornerIsNoCorner) {
     EXPECT_LT(crossed.score, 0.3 * clean.score);
 }
 
+// A large, soft, noisy card: the thresholded contour's corners wander by several pixels, and one
+// corner cut too wide makes a larger hypothesis with every side still supported, which would score
+// highest by its area and start the refinement too far off one side. The side it turns off the edge
+// steps far less than the card's own sides, so the hypothesis on the edges is taken and every noise
+// draw is measured.
+TEST(CandidateSearch, ACornerCutTooWideByNoiseIsNotTaken) {
+    for (uint64_t seed : {7, 8, 31, 32}) {
+        SCOPED_TRACE(seed);
+        scene::Look look;
+        look.width = 1920;
+        look.height = 1080;
+        look.blurSigma = 3.0;
+        look.noiseSigma = 5.0;
+        look.seed = seed;
+        const fine_test::Rendered r =
+            fine_test::Render({"large soft card", look, 860, {961.7, 538.4}, 9.7, {24.3, -15.8}, 3.6, 1.02});
+        const fine_test::Measured m = fine_test::MeasureFine(r);
+        ASSERT_TRUE(m.ok);
+        EXPECT_LT(fine_test::Compare(m, r).corner, 0.1);
+    }
+}
+
 // Straight texture and no object: wood grain, long bands across the frame, both with noise. No
 // hypothesis may be refined into an outline.
 TEST(CandidateSearch, StraightTextureWithoutAnObjectGivesNoOutline) {
