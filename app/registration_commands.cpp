@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iomanip>
 
 #include "detect/detect.h"
 #include "fitlib/fitlib.h"
@@ -88,8 +89,19 @@ int32_t LocateByHough(const cv::Mat &tcBinaryImage, LocatedPolygon *found) {
 
 void WriteSideEvidence(const std::vector<SideEvidence> &evidence, std::ostream &out) {
     for (size_t i = 0; i < evidence.size(); ++i) {
-        out << "Side " << i << " : Edge Points " << evidence[i].iPoints << ", Inliers "
-            << 100.0 * evidence[i].dInlierFraction << " %, RMS " << evidence[i].dRmsPx << " px" << std::endl;
+        const SideEvidence &e = evidence[i];
+        out << "Side " << i << " : Edge Points " << e.iPoints << ", Inliers " << 100.0 * e.dInlierFraction
+            << " %, RMS " << e.dRmsPx << " px";
+        // Only where a second parallel edge was seen, so that every other line reads as it always has.
+        if (e.iSecondEdge == SIDE_FACE_INSIDE || e.iSecondEdge == SIDE_OUTER_OF_BAND) {
+            const std::ios_base::fmtflags flags = out.flags();
+            const std::streamsize precision = out.precision();
+            out << ", second edge " << std::fixed << std::setprecision(1) << e.dSecondEdgePx << " px "
+                << (e.iSecondEdge == SIDE_FACE_INSIDE ? "outside, face taken" : "inside, outer edge taken");
+            out.flags(flags);
+            out.precision(precision);
+        }
+        out << std::endl;
     }
 }
 

@@ -55,7 +55,9 @@ int32_t RegisterTarget(const cv::Mat &tcBinaryImage, std::ostream &out);
 int32_t RegisterBaseFine(const cv::Mat &tcGrayImage, std::ostream &out);
 int32_t RegisterTargetFine(const cv::Mat &tcGrayImage, std::ostream &out);
 
-// Writes one evidence line per side, "Side I : Edge Points N, Inliers P %, RMS R px".
+// Writes one evidence line per side, "Side I : Edge Points N, Inliers P %, RMS R px", followed, where
+// a second edge ran parallel to the side, by ", second edge D px outside, face taken" (the side is the
+// face's edge, the band outside it rim or shadow) or ", second edge D px inside, outer edge taken".
 void WriteSideEvidence(const std::vector<SideEvidence> &evidence, std::ostream &out);
 
 // Estimates the similarity carrying the base corners onto the target corners about the first base

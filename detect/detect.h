@@ -28,12 +28,24 @@ struct LineListEntry {
     PointXY tpEnd;     // corner where this side's line meets the next one
 };
 
+// Whether a second edge ran parallel to a side a few pixels away (the object's rim or thickness, its
+// shadow, a printed border) and which of the two edges the side was taken on.
+enum : int32_t {
+    SIDE_ONE_EDGE = 0,       // no second edge seen
+    SIDE_FACE_INSIDE = 1,    // the second edge lies outside: the side is the inner edge, that of the
+                             // object's face, and the band outside it is rim, thickness or shadow
+    SIDE_OUTER_OF_BAND = 2,  // the second edge lies inside: the side is the outer edge, and the band
+                             // inside it belongs to the face (a printed border)
+};
+
 // How well one side of a located polygon is supported by the picture, for locators that measure
 // it (the fine outline); the Hough detector gives none.
 struct SideEvidence {
-    int32_t iPoints;         // edge points the side's line was fitted to
-    double dInlierFraction;  // share of them close to the fitted line
-    double dRmsPx;           // RMS distance of those inliers to the line, pixels
+    int32_t iPoints;                      // edge points the side's line was fitted to
+    double dInlierFraction;               // share of them close to the fitted line
+    double dRmsPx;                        // RMS distance of those inliers to the line, pixels
+    int32_t iSecondEdge = SIDE_ONE_EDGE;  // SIDE_ONE_EDGE, SIDE_FACE_INSIDE or SIDE_OUTER_OF_BAND
+    double dSecondEdgePx = 0.0;           // distance from the side to the second edge, pixels
 };
 
 // What a locator hands back for one frame: the polygon's sides as DetectPolygonLines publishes them

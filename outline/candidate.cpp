@@ -1,189 +1,179 @@
-// candidate.cpp - the approximate outline of the object without a global vote: the convex
-// quadrilaterals among the contours of the grey image's Otsu threshold and of its closed edge map,
-// the best of them by how straight its contour runs along its sides and how strongly its weakest
-// side contrasts, and of nested ones the outermost.
+// candidate.cpp - the approximate outline of the object without a global vote and without one
+// deciding threshold: hypotheses from the contours of the Otsu threshold and the closed edge map
+// (outline/contour_candidates.h) and from straight edge lines of the gradient (outline/line_quads.h),
+// all scored by the edge support along their sides and the step across them (outline/side_support.h),
+// and of nested ones that score about as well the outermost.
 #include <algorithm>
 #include <cmath>
 
 #include <opencv2/imgproc.hpp>
 
+#include "outline/candidate_search.h"
+#include "outline/contour_candidates.h"
+#include "outline/edge_field.h"
+#include "outline/edge_lines.h"
+#include "outline/line_quads.h"
 #include "outline/outline.h"
-#include "outline/sampling.h"
 
 namespace {
 
-using Quad = std::array<cv::Point2d, 4>;
-
-// Contours enclosing less than this share of the frame are print, grain or noise, not the object.
-const double kMinAreaFraction = 0.004;
-const double kPi = 3.141592653589793;
-// approxPolyDP tolerances, as fractions of the contour's perimeter, tried from fine to coarse so that
-// a contour notched by print or blur still reduces to four corners at one of them.
-const double kApproxFractions[] = {0.01, 0.02, 0.035, 0.05};
-// A candidate with a corner this close to the frame's border is the frame, or an object cut by it.
-const double kBorderMarginPx = 2.0;
-// Sides shorter than this cannot carry a measurement.
-const double kMinSidePx = 12.0;
-// A contour point within this distance of the quadrilateral's outline counts as lying on a side.
-const double kStraightDistancePx = 2.0;
-// The contrast of a side is the strongest normal gradient within this many pixels of it, averaged
-// along the side with this spacing, over its middle part only (the ends are left to the corners).
-const int kContrastBandPx = 2;
-const double kContrastStepPx = 2.0;
-const double kContrastEndFraction = 0.15;
-// Edge map for closed outlines: Canny thresholds (grey levels) and the dilation that closes its gaps.
-// The map only has to close round the object within a pixel or two, so the gradient's L1 norm
-// serves, which costs less than the Euclidean one.
-const double kEdgeLowThreshold = 30.0;
-const double kEdgeHighThreshold = 90.0;
+// At most this many line hypotheses are scored, in the order FindLineQuads ranks them.
+// A contour hypothesis whose corners all lie within this distance (pixels) of an earlier one's
+// repeats it.
+const double kRepeatPx = 1.0;
+const size_t kMaxLineQuads = 32;
+// A hypothesis takes part in the choice only when every side is supported along this share of its
+// middle.
+const double kMinLeastSupport = 0.5;
+// Where none does, the contour source's choice is still taken if every side is supported along at
+// least this share of its middle.
+const double kMinContourSupport = 0.3;
 // A printed frame on the object, or a stripe of a different colour, is a quadrilateral too, nested
-// inside the object's outline. The largest candidate that contains the best-scoring one and scores
-// at least this share of it is the object itself.
+// inside the object's outline with every side well inside it (this share of the frame's size at
+// least: a quadrilateral that shares a side with the best one is the same object with its rim or
+// shadow, which the face's edges settle). The largest hypothesis around the best-supported one in
+// that way that scores at least kOuterScoreShare of it is the object itself...
+const double kFrameInsetShare = 0.02;
 const double kOuterScoreShare = 0.6;
-// Corners may lie this far outside a containing candidate (pixels) and still count as inside it.
 const double kContainSlackPx = 2.0;
+// ...unless it is a thin margin around it (its corners within this share of the inner one's size)
+// whose smallest step across a side is this much smaller than the inner one's: the edge of a
+// transparent sleeve, a halo of light, not the object's.
+const double kMarginShare = 0.15;
+const double kFaintMarginShare = 0.35;
+// Hypotheses whose corners all lie within this share of the chosen one's size of it, none inside
+// the other as a printed frame, trace the same outline; their scores differ mostly by their areas,
+// which favour a corner cut too wide by noise or blur. Such a corner turns a side off the edge, and
+// the step across that side falls: where the chosen hypothesis' smallest step is below this share
+// of another's, the other lies on the object's edges. (Steps of the sides that do lie on edges vary
+// far less than this over texture or print, so no smaller difference decides.)
+const double kSameOutlineShare = 0.05;
+const double kMissedSideStepShare = 0.5;
+// Where the chosen hypothesis' corners lie within this distance (pixels) of the contour source's
+// own choice, that choice's corners are handed on: the refinement then starts where it always has.
+const double kAgreementPx = 3.0;
 
-struct Candidate {
-    Quad quad;
-    double score;
-    double area;
-};
+double LeastSupport(const QuadSupport &s) {
+    double least = 1.0;
+    for (const SideSupport &side : s.sides) least = std::min(least, side.support);
+    return least;
+}
 
-bool Contains(const Quad &outer, const Quad &inner) {
+double SmallestStep(const QuadSupport &s) {
+    double smallest = INFINITY;
+    for (const SideSupport &side : s.sides) smallest = std::min(smallest, side.step);
+    return smallest;
+}
+
+// Whether every side of inner lies well inside outer, as a printed frame lies inside the object.
+bool IsFrameInside(const OutlineQuad &outer, const OutlineQuad &inner) {
+    if (!ContainsQuad(outer, inner, kContainSlackPx)) return false;
     std::vector<cv::Point2f> polygon;
     for (const cv::Point2d &p : outer) polygon.emplace_back(static_cast<float>(p.x), static_cast<float>(p.y));
-    for (const cv::Point2d &p : inner)
-        if (cv::pointPolygonTest(polygon, cv::Point2f(static_cast<float>(p.x), static_cast<float>(p.y)),
-                                 true) < -kContainSlackPx)
-            return false;
-    return true;
-}
-
-// Mean over the side's middle of the strongest grey-level change across it (central differences
-// of the grey image, in grey levels per pixel) within kContrastBandPx of it.
-double SideContrast(const cv::Mat &grey, cv::Point2d a, cv::Point2d b) {
-    const cv::Point2d ab = b - a;
-    const double length = std::hypot(ab.x, ab.y);
-    const cv::Point2d d = ab / length, n(d.y, -d.x);
-    double sum = 0.0;
-    int count = 0;
-    for (double t = kContrastEndFraction * length; t <= (1.0 - kContrastEndFraction) * length;
-         t += kContrastStepPx) {
-        double best = 0.0;
-        double previous = 0.0, current = 0.0;
-        for (int s = -kContrastBandPx - 1; s <= kContrastBandPx + 1; ++s) {
-            const cv::Point2d p = a + d * t + n * static_cast<double>(s);
-            const double next = SampleBilinear(grey, p.x, p.y);
-            if (s >= -kContrastBandPx + 1) best = std::max(best, 0.5 * std::fabs(next - previous));
-            previous = current;
-            current = next;
-        }
-        sum += best;
-        ++count;
-    }
-    return count > 0 ? sum / count : 0.0;
-}
-
-// Squared distance: the test below runs for every contour point against every side, and compares
-// squares rather than taking a root each time.
-double SquaredDistanceToSegment(cv::Point2d p, cv::Point2d a, cv::Point2d b) {
-    const cv::Point2d ab = b - a;
-    const double len2 = ab.dot(ab);
-    const double t = len2 > 0.0 ? std::clamp((p - a).dot(ab) / len2, 0.0, 1.0) : 0.0;
-    const cv::Point2d q = a + ab * t;
-    return (p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y);
-}
-
-// Share of the contour's points that lie on the quadrilateral's outline.
-double Straightness(const std::vector<cv::Point> &contour, const Quad &quad) {
-    int on = 0;
-    for (const cv::Point &c : contour) {
-        const cv::Point2d p(c.x, c.y);
-        double d2 = INFINITY;
-        for (int k = 0; k < 4; ++k)
-            d2 = std::min(d2, SquaredDistanceToSegment(p, quad[k], quad[(k + 1) % 4]));
-        if (d2 <= kStraightDistancePx * kStraightDistancePx) ++on;
-    }
-    return contour.empty() ? 0.0 : static_cast<double>(on) / contour.size();
-}
-
-bool Qualifies(const Quad &quad, int width, int height) {
+    const double inset = kFrameInsetShare * std::sqrt(QuadArea(inner));
     for (int k = 0; k < 4; ++k) {
-        const cv::Point2d &p = quad[k];
-        if (p.x < kBorderMarginPx || p.y < kBorderMarginPx || p.x > width - 1 - kBorderMarginPx ||
-            p.y > height - 1 - kBorderMarginPx)
+        const cv::Point2d middle = 0.5 * (inner[k] + inner[(k + 1) % 4]);
+        if (cv::pointPolygonTest(polygon,
+                                 cv::Point2f(static_cast<float>(middle.x), static_cast<float>(middle.y)),
+                                 true) < inset)
             return false;
-        const cv::Point2d side = quad[(k + 1) % 4] - p;
-        if (std::hypot(side.x, side.y) < kMinSidePx) return false;
     }
     return true;
+}
+
+// Whether outer is a faint thin margin around inner.
+bool IsFaintMargin(const OutlineHypothesis &outer, const OutlineHypothesis &inner) {
+    return CornerDistance(outer.quad, inner.quad) <= kMarginShare * std::sqrt(QuadArea(inner.quad)) &&
+           SmallestStep(outer.support) < kFaintMarginShare * SmallestStep(inner.support);
+}
+
+// Whether a and b trace one outline: corners close, neither a printed frame inside the other.
+bool IsSameOutline(const OutlineQuad &a, const OutlineQuad &b) {
+    const double near = kSameOutlineShare * std::sqrt(QuadArea(b));
+    return CornerDistance(a, b) <= near && CornerDistance(b, a) <= near && !IsFrameInside(a, b) &&
+           !IsFrameInside(b, a);
 }
 
 }  // namespace
 
-bool FindOutlineCandidate(const cv::Mat &tcGrayImage, Quad *quad) {
+CandidateSearch SearchOutlineCandidates(const cv::Mat &tcGrayImage, const cv::Mat &grey) {
+    CandidateSearch search;
+    const int width = tcGrayImage.cols, height = tcGrayImage.rows;
+    const EdgeField field = BuildEdgeFieldLevels(grey);
+
+    const std::vector<ContourCandidate> contours = FindContourCandidates(tcGrayImage, grey);
+    for (const ContourCandidate &c : contours) {
+        // Both contour sources, and the inner and outer borders of the edge map, trace most outlines
+        // more than once: a hypothesis that repeats an earlier one has its support.
+        const OutlineHypothesis *same = nullptr;
+        for (const OutlineHypothesis &h : search.hypotheses)
+            if (CornerDistance(h.quad, c.quad) <= kRepeatPx && CornerDistance(c.quad, h.quad) <= kRepeatPx)
+                same = &h;
+        search.hypotheses.push_back({c.quad, HypothesisSource::kContour,
+                                     same != nullptr ? same->support : MeasureQuadSupport(field, c.quad)});
+    }
+    search.contourChoice = ChooseContourCandidate(contours);
+
+    const std::vector<EdgeLine> lines = FindEdgeLines(field);
+    for (const OutlineQuad &working :
+         FindLineQuads(lines, field.magnitude.cols, field.magnitude.rows, kMaxLineQuads)) {
+        OutlineQuad quad;
+        for (int k = 0; k < 4; ++k) quad[k] = FramePoint(field, working[k]);
+        if (!QualifiesAsOutline(quad, width, height)) continue;
+        search.hypotheses.push_back({quad, HypothesisSource::kEdgeLines, MeasureQuadSupport(field, quad)});
+    }
+
+    const std::vector<OutlineHypothesis> &h = search.hypotheses;
+    int best = -1;
+    for (size_t i = 0; i < h.size(); ++i)
+        if (LeastSupport(h[i].support) >= kMinLeastSupport && h[i].support.score > 0.0 &&
+            (best < 0 || h[i].support.score > h[best].support.score))
+            best = static_cast<int>(i);
+    if (best < 0) {
+        // No hypothesis is supported all round; the contour source's own choice stands unless its
+        // sides find hardly any edge at all (its corners then lie on a rounded or broken outline
+        // whose sides run beside the object's edges, and a refinement from there would measure
+        // something else).
+        const int c = search.contourChoice;
+        if (c >= 0 && LeastSupport(h[c].support) >= kMinContourSupport) search.chosen = c;
+        return search;
+    }
+    int chosen = best;
+    for (size_t i = 0; i < h.size(); ++i) {
+        if (LeastSupport(h[i].support) < kMinLeastSupport ||
+            h[i].support.score < kOuterScoreShare * h[best].support.score)
+            continue;
+        if (QuadArea(h[i].quad) <= QuadArea(h[chosen].quad) || !IsFrameInside(h[i].quad, h[best].quad) ||
+            IsFaintMargin(h[i], h[best]))
+            continue;
+        chosen = static_cast<int>(i);
+    }
+    const int traced = chosen;
+    for (size_t i = 0; i < h.size(); ++i)
+        if (LeastSupport(h[i].support) >= kMinLeastSupport && IsSameOutline(h[i].quad, h[traced].quad) &&
+            SmallestStep(h[traced].support) < kMissedSideStepShare * SmallestStep(h[i].support) &&
+            SmallestStep(h[i].support) > SmallestStep(h[chosen].support))
+            chosen = static_cast<int>(i);
+    if (search.contourChoice >= 0 &&
+        CornerDistance(h[chosen].quad, h[search.contourChoice].quad) <= kAgreementPx)
+        chosen = search.contourChoice;
+    search.chosen = chosen;
+    return search;
+}
+
+bool FindOutlineCandidate(const cv::Mat &tcGrayImage, OutlineQuad *quad) {
     if (tcGrayImage.empty() || tcGrayImage.type() != CV_8UC1) return false;
     cv::Mat grey;
     tcGrayImage.convertTo(grey, CV_32F);
     return FindOutlineCandidateLevels(tcGrayImage, grey, quad);
 }
 
-bool FindOutlineCandidateLevels(const cv::Mat &tcGrayImage, const cv::Mat &grey, Quad *quad) {
+bool FindOutlineCandidateLevels(const cv::Mat &tcGrayImage, const cv::Mat &grey, OutlineQuad *quad) {
     if (tcGrayImage.empty() || tcGrayImage.type() != CV_8UC1 || tcGrayImage.cols < 8 || tcGrayImage.rows < 8)
         return false;
     if (grey.type() != CV_32FC1 || grey.size() != tcGrayImage.size()) return false;
-    const int width = tcGrayImage.cols, height = tcGrayImage.rows;
-
-    // Otsu's threshold separates an object from a surface of other brightness; where the two meet
-    // at about the same brightness in places (uneven light, a textured surface) no threshold
-    // separates them all round, but the edge map still closes around the object: the hole inside
-    // that loop is the outline, a pixel or two inside it. Contours are traced on the borders of both
-    // the set and the unset regions, so a darker object needs no inverted image.
-    std::vector<cv::Mat> binaries(2);
-    cv::threshold(tcGrayImage, binaries[0], 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
-    cv::Canny(tcGrayImage, binaries[1], kEdgeLowThreshold, kEdgeHighThreshold, 3, false);
-    cv::dilate(binaries[1], binaries[1], cv::Mat());
-
-    const double minArea = kMinAreaFraction * width * height;
-    std::vector<Candidate> candidates;
-    for (const cv::Mat &binary : binaries) {
-        std::vector<std::vector<cv::Point>> contours;
-        cv::findContours(binary, contours, cv::RETR_LIST, cv::CHAIN_APPROX_NONE);
-        for (const std::vector<cv::Point> &contour : contours) {
-            // A closed chain of n steps, none longer than sqrt 2, encloses at most n^2 / (2 pi)
-            // (the isoperimetric bound): most texture contours are ruled out without their area.
-            const double steps = static_cast<double>(contour.size());
-            if (steps * steps < 2.0 * kPi * minArea) continue;
-            const double area = std::fabs(cv::contourArea(contour));
-            if (area < minArea) continue;
-            const double perimeter = cv::arcLength(contour, true);
-            for (double fraction : kApproxFractions) {
-                std::vector<cv::Point> corners;
-                cv::approxPolyDP(contour, corners, fraction * perimeter, true);
-                if (corners.size() != 4 || !cv::isContourConvex(corners)) continue;
-                Quad candidate;
-                for (int k = 0; k < 4; ++k) candidate[k] = cv::Point2d(corners[k].x, corners[k].y);
-                if (!Qualifies(candidate, width, height)) continue;
-                double weakest = INFINITY;
-                for (int k = 0; k < 4; ++k)
-                    weakest = std::min(weakest, SideContrast(grey, candidate[k], candidate[(k + 1) % 4]));
-                const double score = Straightness(contour, candidate) * weakest * std::sqrt(area);
-                if (score > 0.0) candidates.push_back({candidate, score, area});
-                break;  // the finest tolerance that gives four corners describes the contour best
-            }
-        }
-    }
-    if (candidates.empty()) return false;
-    size_t best = 0;
-    for (size_t i = 1; i < candidates.size(); ++i)
-        if (candidates[i].score > candidates[best].score) best = i;
-    size_t chosen = best;
-    for (size_t i = 0; i < candidates.size(); ++i) {
-        const Candidate &c = candidates[i];
-        if (c.area > candidates[chosen].area && c.score >= kOuterScoreShare * candidates[best].score &&
-            Contains(c.quad, candidates[best].quad))
-            chosen = i;
-    }
-    *quad = candidates[chosen].quad;
+    const CandidateSearch search = SearchOutlineCandidates(tcGrayImage, grey);
+    if (search.chosen < 0) return false;
+    *quad = search.hypotheses[search.chosen].quad;
     return true;
 }

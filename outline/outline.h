@@ -1,6 +1,7 @@
 // outline.h - the fine locator, for measuring real scenes: the object's outline found as the best
-// four-sided convex contour of the grey image, each side refined to sub-pixel edge points along its
-// normal and fitted robustly, handed back with the evidence of every side.
+// supported of the four-sided hypotheses from the grey image's contours and its straight edges, each
+// side refined to sub-pixel edge points along its normal on the edge of the object's face and fitted
+// robustly, handed back with the evidence of every side.
 #ifndef POLYREG_OUTLINE_OUTLINE_H
 #define POLYREG_OUTLINE_OUTLINE_H
 
@@ -16,12 +17,13 @@
 // An edge point counts as an inlier of its side when it lies this close to the fitted line.
 constexpr double kFineInlierDistancePx = 0.5;
 
-// Finds the approximate outline in the 8-bit grey image: contours of its Otsu threshold and of its
-// dilated Canny edge map (which closes round the object where uneven light or a textured surface
-// leave no single threshold), reduced to convex quadrilaterals clear of the frame's border, each
-// scored by the straightness of its contour and the contrast of its weakest side; of nested
-// candidates that score well the outermost. Returns true with the corners (around the outline) in
-// *quad, or false when no candidate qualifies.
+// Finds the approximate outline in the 8-bit grey image among hypotheses that no single threshold
+// decides: the convex quadrilaterals among the contours of its Otsu threshold and of its closed Canny
+// edge map, and quadrilaterals of four straight edge lines found on its gradient (corners where the
+// straight parts of two sides cross, so rounded or chipped corners do not matter), all scored by the
+// edge support and the step along their sides' middles (outline/candidate_search.h). Of nested
+// hypotheses that score well the outermost, unless it is a faint margin around the best (a sleeve).
+// Returns true with the corners (around the outline) in *quad, or false when no hypothesis qualifies.
 bool FindOutlineCandidate(const cv::Mat &tcGrayImage, std::array<cv::Point2d, 4> *quad);
 
 // Refines an approximate quadrilateral: sub-pixel edge points across each side, along the pixel
@@ -56,9 +58,12 @@ int32_t RefineOutlineLevels(const cv::Mat &tcLevels, const std::array<cv::Point2
 PixelFitOutcome MeasureOutlineFromPixels(const cv::Mat &tcLevels, const LocatedPolygon &start,
                                          double startBlur, LocatedPolygon *outline);
 
-// The fine locator: FindOutlineCandidate, RefineOutline and the plausibility check of a detection in
-// one. Returns DETECT_OK with *outline filled, or DETECT_FAILED when no outline is found, refined or
-// plausible (*outline then untouched). Reads no global list and writes none.
+// The fine locator: FindOutlineCandidate, the outline measured from the candidate (the edge points'
+// first round, then the fit to the pixels, the profile model where that cannot settle) onto the
+// object's face where a second edge runs beside a side (outline/face_edge.h: rim, thickness, shadow),
+// and the plausibility check of a detection in one. Returns DETECT_OK with *outline filled, or
+// DETECT_FAILED when no outline is found, measured or plausible (*outline then untouched). Reads no
+// global list and writes none.
 int32_t LocateFineOutline(const cv::Mat &tcGrayImage, LocatedPolygon *outline);
 
 #endif  // POLYREG_OUTLINE_OUTLINE_H

@@ -12,6 +12,7 @@
 #include "outline/outline.h"
 
 #include "outline/edge_profile.h"
+#include "outline/face_edge.h"
 #include "outline/line_covariance.h"
 #include "fitlib/fitlib.h"
 
@@ -28,7 +29,7 @@ const int kFineBandPx = 3;
 const double kCornerTrimPx = 8.0;
 const double kCornerTrimFraction = 0.04;
 // A gradient maximum below this (grey levels per pixel) is noise, not the object's edge.
-const double kMinEdgeGradient = 4.0;
+const double kMinEdgeGradient = 1.5;
 // A side needs at least this many edge points to be measured.
 const int kMinEdgePoints = 10;
 // The profile model: each edge is fitted over kFitHalfWindow samples either side of the gradient
@@ -384,20 +385,30 @@ int32_t RefineOutlineLevels(const cv::Mat &grey, const Quad &quad, LocatedPolygo
     return Publish(fits, outline) ? DETECT_OK : DETECT_FAILED;
 }
 
+namespace {
+
+// The outline measured from a candidate: the fit to the pixels starts from the edge points' first
+// round; where it cannot settle, the edge points' second round, the profile model, stands in.
+int32_t MeasureFromCandidate(const cv::Mat &grey, const Quad &quad, LocatedPolygon *found) {
+    LocatedPolygon rough;
+    if (RoughOutlineLevels(grey, quad, &rough) != DETECT_OK) return DETECT_FAILED;
+    const PixelFitOutcome outcome = MeasureOutlineFromPixels(grey, rough, kStartBlurPx, found);
+    if (outcome == PixelFitOutcome::kNoMemory) return DETECT_FAILED;
+    if (outcome != PixelFitOutcome::kMeasured && RefineOutlineLevels(grey, quad, found) != DETECT_OK)
+        return DETECT_FAILED;
+    return DETECT_OK;
+}
+
+}  // namespace
+
 int32_t LocateFineOutline(const cv::Mat &tcGrayImage, LocatedPolygon *outline) {
     if (tcGrayImage.empty() || tcGrayImage.type() != CV_8UC1) return DETECT_FAILED;
     cv::Mat grey;
     tcGrayImage.convertTo(grey, CV_32F);
     Quad quad;
     if (!FindOutlineCandidateLevels(tcGrayImage, grey, &quad)) return DETECT_FAILED;
-    // The fit to the pixels starts from the edge points' first round; where it cannot settle, the
-    // edge points' second round, the profile model, stands in.
-    LocatedPolygon rough, found;
-    if (RoughOutlineLevels(grey, quad, &rough) != DETECT_OK) return DETECT_FAILED;
-    const PixelFitOutcome outcome = MeasureOutlineFromPixels(grey, rough, kStartBlurPx, &found);
-    if (outcome == PixelFitOutcome::kNoMemory) return DETECT_FAILED;
-    if (outcome != PixelFitOutcome::kMeasured && RefineOutlineLevels(grey, quad, &found) != DETECT_OK)
-        return DETECT_FAILED;
+    LocatedPolygon found;
+    if (RefineOntoFace(grey, quad, MeasureFromCandidate, &found) != DETECT_OK) return DETECT_FAILED;
     if (!IsPlausiblePolygon(tcGrayImage.cols, tcGrayImage.rows, found.tvSides)) return DETECT_FAILED;
     *outline = found;
     return DETECT_OK;

@@ -37,6 +37,8 @@ int main(int argc, char **argv) {
     }
     const std::string problem = scene::SceneProblem(options);
     if (!problem.empty()) return Fail(problem);
+    const std::string faultProblem = scene::CheckRealFaults(options.look.faults, scene::BasePose(options));
+    if (!faultProblem.empty()) return Fail(faultProblem);
     // The motion happens in the object's plane; the camera sees both poses through the same tilt.
     const scene::Quad plane = scene::BasePose(options);
     const scene::Quad base = scene::TiltQuad(options.look, plane);

@@ -97,7 +97,8 @@ std::string SceneUsage() {
            "  --texture KIND         background surface: plain (default), wood or fabric\n"
            "  --uneven-light U       uneven light, 0 (even, default) to 1: darker corners, a bright spot\n"
            "  --tilt DEG             the object's plane tilted about the horizontal centre line, up to\n"
-           "                         20 degrees (default 0); the truth gives the tilted corners\n"
+           "                         20 degrees (default 0); the truth gives the tilted corners\n" +
+           RealFaultsUsage() +
            "  --help                 this text\n"
            "\n"
            "The same options and seed give the same recording, bit for bit.\n";
@@ -231,6 +232,8 @@ std::string ParseSceneOptions(int argc, const char *const *argv, SceneOptions &o
         } else if (name == "--tilt") {
             if (!numbers(1) || std::fabs(v[0]) > kMaxTiltDeg) return bad;
             o.look.tiltDeg = v[0];
+        } else if (std::string error; ParseRealFaultOption(name, value, &o.look.faults, &error)) {
+            if (!error.empty()) return error;
         } else if (name == "--jpeg") {
             if (!ParseInt(value, 0, 100, n)) return bad;
             o.look.jpegQuality = static_cast<int>(n);

@@ -210,13 +210,16 @@ cv::Mat RenderBackground(const Look &look, const std::vector<Quad> &keepClear) {
             Paint(reflectance, RegularPolygon(centre, 0.6 * radius), look.backgroundLevel);
         }
     }
+    PaintOverexposedGround(look.faults, keepClear, reflectance);
     return reflectance;
 }
 
 cv::Mat RenderFrame(const Look &look, const cv::Mat &background, const Quad &pose, int frameIndex) {
-    const cv::Mat cov = CoverageMap(std::vector<Vec2>(pose.begin(), pose.end()), look.width, look.height);
-    cv::Mat image = background.mul(1.0 - cov) + cov * look.objectLevel;
+    const cv::Mat cov = CoverageMap(ObjectOutline(look.faults, pose), look.width, look.height);
+    const cv::Mat ground = GroundUnderObject(look, background, pose);
+    cv::Mat image = ground.mul(1.0 - cov) + cov * look.objectLevel;
     PaintObjectPrint(look, pose, image);
+    PaintOverObject(look, pose, cov, ground, image);
     ApplyUnevenLight(look, image);
 
     if (look.gradient != 0.0) {

@@ -10,6 +10,7 @@
 #include <opencv2/core.hpp>
 
 #include "tools/scene_geometry.h"
+#include "tools/scene_real_faults.h"
 
 namespace scene {
 
@@ -34,6 +35,7 @@ struct Look {
     int texture = 0;           // background surface: 0 plain, 1 wood grain, 2 fabric
     double unevenLight = 0.0;  // 0 even light .. 1 strong fall-off and a bright spot
     double tiltDeg = 0.0;      // the object's plane tilted by this much about the horizontal centre line
+    RealFaults faults;         // what real photographs add (tools/scene_real_faults.h)
 };
 
 // Area of the polygon (any simple polygon, either orientation) inside the unit pixel square centred

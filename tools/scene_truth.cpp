@@ -170,7 +170,8 @@ bool TruthJson(const SceneOptions &o, std::string &json) {
       << ", \"blur_sigma\": " << f.Num(l.blurSigma) << ", \"noise_sigma\": " << f.Num(l.noiseSigma)
       << ", \"jpeg_quality\": " << l.jpegQuality << ", \"seed\": " << l.seed
       << ", \"print\": " << (l.print ? "true" : "false") << ", \"texture\": " << l.texture
-      << ", \"uneven_light\": " << f.Num(l.unevenLight) << ", \"tilt_deg\": " << f.Num(l.tiltDeg) << "}\n";
+      << ", \"uneven_light\": " << f.Num(l.unevenLight) << ", \"tilt_deg\": " << f.Num(l.tiltDeg)
+      << RealFaultsJsonFields(l.faults) << "}\n";
     j << "}\n";
     if (!f.Finite()) return false;
     json = j.str();

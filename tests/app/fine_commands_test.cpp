@@ -57,7 +57,9 @@ class FineCommands : public ::testing::Test {
     }
 };
 
-const std::regex kEvidenceLine(R"(Side [0-3] : Edge Points [0-9]+, Inliers [0-9.]+ %, RMS [0-9.e-]+ px)");
+const std::regex kEvidenceLine(
+    R"(Side [0-3] : Edge Points [0-9]+, Inliers [0-9.]+ %, RMS [0-9.e-]+ px)"
+    R"((, second edge [0-9]+\.[0-9] px (outside, face taken|inside, outer edge taken))?)");
 // Four standard deviations, each a positive number with at most two significant digits.
 const std::regex kUncertaintyLine(
     R"(Uncertainty \(1 sigma\) : X ([0-9.e+-]+) px, Y ([0-9.e+-]+) px, Angle ([0-9.e+-]+) deg, Scale ([0-9.e+-]+) %)");

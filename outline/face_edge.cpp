@@ -1,0 +1,366 @@
+// face_edge.cpp - a mean profile across each side, its edges, the judgement of the band between two
+// of them, and the refinement onto the face edges with the other edges painted out.
+#include "outline/face_edge.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "outline/outline.h"
+#include "outline/sampling.h"
+
+namespace {
+
+// A second edge is sought up to this far from the side (pixels), or this share of the outline's
+// shortest side if more; nearer than kMinSeparationPx the two edges blur into one.
+const double kMinReachPx = 8.0;
+const double kReachShare = 0.03;
+const double kMinSeparationPx = 2.0;
+// The mean profile: levels every kProfileStepPx across the side, averaged over its middle (this share
+// of its length left out at both ends, where corners bend away) at places kAlongStepPx apart.
+const double kProfileStepPx = 0.5;
+const double kEndShare = 0.15;
+const double kAlongStepPx = 3.0;
+// The side's own edge is the strongest within kTakenReachPx of it. A second edge counts when its
+// gradient is at least kSecondShare of the side's and at least kSecondFloor grey levels per pixel.
+const double kTakenReachPx = 2.0;
+const double kSecondShare = 0.1;
+const double kSecondFloor = 1.5;
+const double kValleyShare = 0.5;
+// Levels beside an edge are read this far from it, clear of its blur.
+const double kLevelGapPx = 2.5;
+// Two edges of opposite sense at most this far apart bound a thin line.
+const double kThinLinePx = 4.0;
+// The band between two edges is like the ground beyond them, or like the face within them, when it
+// differs from that by at most this share of the contrast across both.
+const double kLikeShare = 0.25;
+// Against the level inside the sides with one edge, the face or the band must be clearly the nearer:
+// at most this share of the other's distance from it. Otherwise the side stays where it was refined.
+const double kClearShare = 0.5;
+// The other edge is painted over from a gap off the face edge (kPaintGapShare of the distance between
+// the two, within kPaintMinGapPx .. kPaintMaxGapPx) to kPaintPastPx beyond it, and at least
+// kPaintReachPx from the face edge (the reach of the refinement's search, so that the paint's
+// own border lies beyond it), with the level just beside the face edge; inside the object the paint
+// keeps this much further from the corners, where the neighbouring sides run.
+const double kPaintGapShare = 0.4;
+const double kPaintMinGapPx = 1.5;
+const double kPaintMaxGapPx = 2.5;
+const double kPaintPastPx = 3.0;
+const double kPaintReachPx = 8.0;
+const double kPaintCornerPx = 3.0;
+// A refined side lies on an examined edge when it passes within this distance of it (pixels).
+const double kSameEdgePx = 1.5;
+
+double Cross(cv::Point2d a, cv::Point2d b) {
+    return a.x * b.y - a.y * b.x;
+}
+
+// The levels across one side: level[i] at offset first + i kProfileStepPx along the inward normal.
+struct Profile {
+    double first = 0.0;
+    std::vector<double> level;
+    double At(double s) const {
+        const double x = std::clamp((s - first) / kProfileStepPx, 0.0, level.size() - 1.0);
+        const size_t i = std::min(static_cast<size_t>(x), level.size() - 2);
+        return level[i] + (x - i) * (level[i + 1] - level[i]);
+    }
+};
+
+Profile MeanProfile(const cv::Mat &levels, cv::Point2d a, cv::Point2d d, cv::Point2d n, double length,
+                    double reach) {
+    Profile p;
+    const int half = static_cast<int>(std::ceil(reach / kProfileStepPx));
+    p.first = -half * kProfileStepPx;
+    p.level.assign(2 * half + 1, 0.0);
+    int places = 0;
+    for (double t = kEndShare * length; t <= (1.0 - kEndShare) * length; t += kAlongStepPx, ++places) {
+        const cv::Point2d at = a + d * t;
+        for (int i = 0; i <= 2 * half; ++i) {
+            const cv::Point2d q = at + n * (p.first + i * kProfileStepPx);
+            p.level[i] += SampleBilinear(levels, q.x, q.y);
+        }
+    }
+    for (double &v : p.level) v /= std::max(places, 1);
+    return p;
+}
+
+struct Edge {
+    double at;        // offset along the inward normal, pixels
+    double gradient;  // grey levels per pixel, positive where the level rises inwards
+};
+
+// The edges of the profile: extrema of its gradient, placed between samples by a parabola.
+std::vector<Edge> EdgesOf(const Profile &p) {
+    std::vector<double> g(p.level.size(), 0.0);
+    for (size_t i = 1; i + 1 < p.level.size(); ++i)
+        g[i] = (p.level[i + 1] - p.level[i - 1]) / (2.0 * kProfileStepPx);
+    std::vector<Edge> edges;
+    for (size_t i = 2; i + 2 < g.size(); ++i) {
+        const double m = std::fabs(g[i]);
+        if (m == 0.0 || m < std::fabs(g[i - 1]) || m <= std::fabs(g[i + 1])) continue;
+        if (g[i - 1] * g[i] < 0.0 || g[i + 1] * g[i] < 0.0) continue;
+        const double g0 = std::fabs(g[i - 1]), g2 = std::fabs(g[i + 1]), curvature = g0 - 2.0 * m + g2;
+        const double shift = curvature < 0.0 ? 0.5 * (g0 - g2) / curvature : 0.0;
+        edges.push_back({p.first + (i + shift) * kProfileStepPx, g[i]});
+    }
+    return edges;
+}
+
+// Whether two edges of the profile are two and not the wiggles of one broad edge: between them the
+// gradient falls to at most kValleyShare of the weaker one's (or changes its sense).
+bool ApartFrom(const Profile &p, const Edge &a, const Edge &b) {
+    const double lo = std::min(a.at, b.at), hi = std::max(a.at, b.at);
+    double valley = INFINITY;
+    for (double s = lo; s <= hi; s += kProfileStepPx) {
+        const double g = (p.At(s + kProfileStepPx) - p.At(s - kProfileStepPx)) / (2.0 * kProfileStepPx);
+        valley = std::min(valley, g * (a.gradient > 0.0 ? 1.0 : -1.0));
+    }
+    if (a.gradient * b.gradient < 0.0) return true;
+    return valley <= kValleyShare * std::min(std::fabs(a.gradient), std::fabs(b.gradient));
+}
+
+struct SideLook {
+    cv::Point2d a, d, n;  // the examined line: corner, unit direction, inward normal
+    double length = 0.0;
+    Profile profile;
+    bool hasTaken = false, hasSecond = false;
+    Edge taken{0.0, 0.0}, second{0.0, 0.0};
+};
+
+enum class Judgement { kInner, kOuter, kUnsure };
+
+// Whether the side's two edges bound a thin line: of opposite sense, close together.
+bool IsThinLine(const SideLook &side) {
+    return std::fabs(side.taken.at - side.second.at) <= kThinLinePx &&
+           side.taken.gradient * side.second.gradient < 0.0;
+}
+
+// Which of the two edges of a side with a band between them is the face's. reference is the level
+// just inside the sides with one edge, or NAN when every side has two.
+Judgement JudgeBand(const SideLook &side, double reference) {
+    const double inner = std::max(side.taken.at, side.second.at),
+                 outer = std::min(side.taken.at, side.second.at);
+    // A thin line along the side, darker or brighter than both its neighbours: the gap under a
+    // lifted edge, its shadow, the rim catching the light.
+    if (IsThinLine(side)) return Judgement::kInner;
+    const double face = side.profile.At(inner + kLevelGapPx), ground = side.profile.At(outer - kLevelGapPx);
+    const double band = side.profile.At(0.5 * (inner + outer));
+    const double contrast = std::fabs(face - ground);
+    // The band is the ground seen up to the object: a faint line on the table beside it.
+    if (std::fabs(band - ground) <= kLikeShare * contrast) return Judgement::kInner;
+    // A band of its own: rim, thickness and shadow differ from the face that the other sides show
+    // just inside them, a border printed on the face is like it.
+    if (!std::isnan(reference)) {
+        const double faceOff = std::fabs(face - reference), bandOff = std::fabs(band - reference);
+        if (faceOff <= kClearShare * bandOff) return Judgement::kInner;
+        if (bandOff <= kClearShare * faceOff) return Judgement::kOuter;
+    }
+    // The band is the face itself seen up to its rim: a border printed on it.
+    if (std::fabs(band - face) <= kLikeShare * contrast) return Judgement::kOuter;
+    if (!std::isnan(reference)) return Judgement::kUnsure;
+    // Without such sides: a band clearly darker or brighter than both neighbours is rim or shadow; a
+    // band clearly between them all round the object is a border printed on its face.
+    const double margin = kLikeShare * contrast;
+    if (band < std::min(face, ground) - margin || band > std::max(face, ground) + margin)
+        return Judgement::kInner;
+    if (band > std::min(face, ground) + margin && band < std::max(face, ground) - margin)
+        return Judgement::kOuter;
+    return Judgement::kUnsure;
+}
+
+// How far off the face edge the paint begins: clear of the face edge's blur, and where the face
+// edge does not run quite parallel to the other one, clear of its ends too; but short of the other
+// edge's blur in a narrow band.
+double PaintGap(const FaceSide &side) {
+    return std::clamp(kPaintGapShare * std::fabs(side.otherOffset), kPaintMinGapPx, kPaintMaxGapPx);
+}
+
+bool LineOf(const OutlineQuad &q, int k, cv::Point2d *a, cv::Point2d *d, double *length) {
+    const cv::Point2d ab = q[(k + 1) % 4] - q[k];
+    *length = std::hypot(ab.x, ab.y);
+    if (!(*length > 0.0)) return false;
+    *a = q[k];
+    *d = ab / *length;
+    return true;
+}
+
+// Paints the strip from offset s0 to s1 along the inward normal (s0 < s1) over the side's stretch
+// from t0 to t1 with the level.
+void PaintStrip(cv::Mat *levels, const FaceSide &side, double t0, double t1, double s0, double s1,
+                float level) {
+    const cv::Point2d corners[4] = {side.point + side.direction * t0 + side.inward * s0,
+                                    side.point + side.direction * t1 + side.inward * s0,
+                                    side.point + side.direction * t0 + side.inward * s1,
+                                    side.point + side.direction * t1 + side.inward * s1};
+    double x0 = INFINITY, x1 = -INFINITY, y0 = INFINITY, y1 = -INFINITY;
+    for (const cv::Point2d &c : corners) {
+        x0 = std::min(x0, c.x);
+        x1 = std::max(x1, c.x);
+        y0 = std::min(y0, c.y);
+        y1 = std::max(y1, c.y);
+    }
+    const int k0 = std::max(0, static_cast<int>(std::floor(x0))),
+              k1 = std::min(levels->cols - 1, static_cast<int>(std::ceil(x1)));
+    const int j0 = std::max(0, static_cast<int>(std::floor(y0))),
+              j1 = std::min(levels->rows - 1, static_cast<int>(std::ceil(y1)));
+    for (int j = j0; j <= j1; ++j) {
+        float *row = levels->ptr<float>(j);
+        for (int k = k0; k <= k1; ++k) {
+            const cv::Point2d r = cv::Point2d(k, j) - side.point;
+            const double t = r.dot(side.direction), s = r.dot(side.inward);
+            if (t >= t0 && t <= t1 && s >= s0 && s <= s1) row[k] = level;
+        }
+    }
+}
+
+}  // namespace
+
+FaceEdges FindFaceEdges(const cv::Mat &levels, const OutlineQuad &quad) {
+    FaceEdges result;
+    result.quad = quad;
+    result.levels = levels;
+    const cv::Point2d centre = 0.25 * (quad[0] + quad[1] + quad[2] + quad[3]);
+    double shortest = INFINITY;
+    for (int k = 0; k < 4; ++k)
+        shortest =
+            std::min(shortest, std::hypot(quad[(k + 1) % 4].x - quad[k].x, quad[(k + 1) % 4].y - quad[k].y));
+    const double reach = std::max(kMinReachPx, kReachShare * shortest);
+
+    std::array<SideLook, 4> looks;
+    std::vector<double> insides;
+    for (int k = 0; k < 4; ++k) {
+        SideLook &look = looks[k];
+        if (!LineOf(quad, k, &look.a, &look.d, &look.length)) return result;
+        look.n = cv::Point2d(-look.d.y, look.d.x);
+        if ((centre - look.a).dot(look.n) < 0.0) look.n = -look.n;
+        look.profile = MeanProfile(levels, look.a, look.d, look.n, look.length, reach + kLevelGapPx + 1.0);
+        const std::vector<Edge> edges = EdgesOf(look.profile);
+        for (const Edge &e : edges)
+            if (std::fabs(e.at) <= kTakenReachPx &&
+                (!look.hasTaken || std::fabs(e.gradient) > std::fabs(look.taken.gradient))) {
+                look.taken = e;
+                look.hasTaken = true;
+            }
+        if (!look.hasTaken) continue;
+        const double least = std::max(kSecondFloor, kSecondShare * std::fabs(look.taken.gradient));
+        for (const Edge &e : edges) {
+            if (std::fabs(e.at) > reach || std::fabs(e.at - look.taken.at) < kMinSeparationPx ||
+                std::fabs(e.gradient) < least || !ApartFrom(look.profile, look.taken, e))
+                continue;
+            if (!look.hasSecond || std::fabs(e.gradient) > std::fabs(look.second.gradient)) {
+                look.second = e;
+                look.hasSecond = true;
+            }
+        }
+        if (!look.hasSecond) insides.push_back(look.profile.At(look.taken.at + kLevelGapPx));
+    }
+    double reference = NAN;
+    if (!insides.empty()) {
+        std::nth_element(insides.begin(), insides.begin() + insides.size() / 2, insides.end());
+        reference = insides[insides.size() / 2];
+    }
+
+    std::array<Judgement, 4> judgements;
+    for (int k = 0; k < 4; ++k)
+        judgements[k] =
+            looks[k].hasTaken && looks[k].hasSecond ? JudgeBand(looks[k], reference) : Judgement::kUnsure;
+    // The rim and the shadow of a flat object lie where it is displaced in one direction (its lower
+    // side, the light's fall): along at most two neighbouring sides, never along two opposite ones.
+    // A wide band judged so whose opposite side has one too is no rim (print along the side); a thin
+    // line may run all round (the gap where the object lifts off the paper).
+    std::array<Judgement, 4> settled = judgements;
+    for (int k = 0; k < 4; ++k)
+        if (judgements[k] == Judgement::kInner && !IsThinLine(looks[k]) &&
+            judgements[(k + 2) % 4] == Judgement::kInner)
+            settled[k] = Judgement::kUnsure;
+
+    std::array<double, 4> faceAt{};
+    for (int k = 0; k < 4; ++k) {
+        const SideLook &look = looks[k];
+        FaceSide &side = result.sides[k];
+        side.direction = look.d;
+        side.inward = look.n;
+        side.point = look.a;
+        if (!look.hasTaken || !look.hasSecond) continue;
+        const Judgement judgement = settled[k];
+        const bool takenIsInner = look.taken.at > look.second.at;
+        const bool inner = judgement == Judgement::kUnsure ? takenIsInner : judgement == Judgement::kInner;
+        const Edge &face = inner == takenIsInner ? look.taken : look.second;
+        const Edge &other = inner == takenIsInner ? look.second : look.taken;
+        faceAt[k] = face.at;
+        side.twoEdges = true;
+        side.point = look.a + look.n * face.at;
+        side.otherOffset = other.at - face.at;
+        // Where the side was taken on the face already, the refinement has measured it.
+        if (&face != &look.taken) result.moved = true;
+    }
+    if (!result.moved) return result;
+
+    // Corners where the face edges' lines cross.
+    for (int k = 0; k < 4; ++k) {
+        const FaceSide &p = result.sides[(k + 3) % 4], &q = result.sides[k];
+        const double sine = Cross(p.direction, q.direction);
+        if (std::fabs(sine) < 1e-9) return FaceEdges{quad, levels, {}, false};
+        const double s = Cross(q.point - p.point, q.direction) / sine;
+        result.quad[k] = p.point + p.direction * s;
+    }
+    result.levels = levels.clone();
+    for (int k = 0; k < 4; ++k) {
+        FaceSide &side = result.sides[k];
+        if (!side.twoEdges) continue;
+        // The face edge's line now runs from the new corner k.
+        const double shift = (result.quad[k] - side.point).dot(side.direction);
+        side.point += side.direction * shift;
+        const double length = (result.quad[(k + 1) % 4] - side.point).dot(side.direction);
+        const Profile &profile = looks[k].profile;
+        if (side.otherOffset < 0.0) {
+            const double gap = PaintGap(side);
+            const float level = static_cast<float>(profile.At(faceAt[k] - gap));
+            PaintStrip(&result.levels, side, 0.0, length,
+                       std::min(side.otherOffset - kPaintPastPx, -kPaintReachPx), -gap, level);
+        } else {
+            const double gap = PaintGap(side);
+            const float level = static_cast<float>(profile.At(faceAt[k] + gap));
+            const double depth = std::max(side.otherOffset + kPaintPastPx, kPaintReachPx);
+            PaintStrip(&result.levels, side, depth + kPaintCornerPx, length - depth - kPaintCornerPx, gap,
+                       depth, level);
+        }
+    }
+    return result;
+}
+
+int32_t RefineOntoFace(const cv::Mat &levels, const OutlineQuad &quad, OutlineMeasure measure,
+                       LocatedPolygon *outline) {
+    LocatedPolygon first;
+    if (measure(levels, quad, &first) != DETECT_OK) return DETECT_FAILED;
+    OutlineQuad examined;
+    for (int k = 0; k < 4; ++k)
+        examined[k] = cv::Point2d(first.tvSides[k].tpStart.x, first.tvSides[k].tpStart.y);
+    const FaceEdges faces = FindFaceEdges(levels, examined);
+    LocatedPolygon found;
+    if (!faces.moved || measure(faces.levels, faces.quad, &found) != DETECT_OK) found = first;
+    // Each refined side against the examined ones: on the face edge or on the other edge of a side
+    // with two, the evidence says which.
+    for (size_t i = 0; i < found.tvSides.size() && i < found.tvEvidence.size(); ++i) {
+        const LineListEntry &side = found.tvSides[i];
+        const cv::Point2d centre(side.tpCenter.x, side.tpCenter.y);
+        for (const FaceSide &f : faces.sides) {
+            if (!f.twoEdges) continue;
+            const cv::Point2d direction(side.tpEnd.x - side.tpStart.x, side.tpEnd.y - side.tpStart.y);
+            if (std::fabs(Cross(direction / std::max(1e-9, std::hypot(direction.x, direction.y)),
+                                f.direction)) > 0.1)
+                continue;
+            const double fromFace = (centre - f.point).dot(f.inward);
+            SideEvidence &e = found.tvEvidence[i];
+            if (std::fabs(fromFace) <= kSameEdgePx || std::fabs(fromFace - f.otherOffset) <= kSameEdgePx) {
+                const double innerAt = std::max(0.0, f.otherOffset), outerAt = std::min(0.0, f.otherOffset);
+                const bool onInner = std::fabs(fromFace - innerAt) < std::fabs(fromFace - outerAt);
+                e.iSecondEdge = onInner ? SIDE_FACE_INSIDE : SIDE_OUTER_OF_BAND;
+                e.dSecondEdgePx = std::fabs(f.otherOffset);
+                break;
+            }
+        }
+    }
+    *outline = std::move(found);
+    return DETECT_OK;
+}

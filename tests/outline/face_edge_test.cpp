@@ -1,0 +1,187 @@
+// face_edge_test.cpp - the face, not the rim or the shadow: bands beside the sides of an outline,
+// drawn by exact coverage of nested polygons, and which edge FindFaceEdges takes for each kind (rim and
+// shadow on two sides, a dark line all round where the object lifts off the paper, a faint line on
+// the ground, a printed border); and the evidence line that tells which edge was taken.
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
+
+#include "app/registration_commands.h"
+#include "outline/face_edge.h"
+#include "outline/outline.h"
+#include "tools/scene_render.h"
+
+namespace {
+
+// A region of the picture and its level; the regions do not overlap.
+struct Region {
+    std::vector<scene::Vec2> polygon;
+    double level;
+};
+
+std::vector<scene::Vec2> Box(double x0, double y0, double x1, double y1) {
+    return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+}
+
+// The levels of the regions on a ground, each pixel shared by them in proportion to their exact
+// coverages, then a slight blur.
+cv::Mat Paint(double ground, const std::vector<Region> &regions) {
+    cv::Mat levels(480, 640, CV_64F, cv::Scalar(ground));
+    for (const Region &r : regions) levels += scene::CoverageMap(r.polygon, 640, 480) * (r.level - ground);
+    cv::GaussianBlur(levels, levels, cv::Size(0, 0), 0.7);
+    cv::Mat out;
+    levels.convertTo(out, CV_32F);
+    return out;
+}
+
+// The ring between the box (x0, y0, x1, y1) and the one inset by width, as four boxes.
+std::vector<Region> Ring(double x0, double y0, double x1, double y1, double width, double level) {
+    return {{Box(x0, y0, x1, y0 + width), level},
+            {Box(x0, y1 - width, x1, y1), level},
+            {Box(x0, y0 + width, x0 + width, y1 - width), level},
+            {Box(x1 - width, y0 + width, x1, y1 - width), level}};
+}
+
+std::vector<Region> With(std::vector<Region> regions, const Region &more) {
+    regions.push_back(more);
+    return regions;
+}
+
+OutlineQuad QuadOf(double x0, double y0, double x1, double y1) {
+    return {cv::Point2d(x0, y0), cv::Point2d(x1, y0), cv::Point2d(x1, y1), cv::Point2d(x0, y1)};
+}
+
+struct BandCase {
+    const char *name;
+    cv::Mat levels;
+    OutlineQuad examined;        // where the outline was found
+    OutlineQuad face;            // where the face is
+    bool moved;                  // whether the face lies elsewhere than examined
+    std::vector<bool> twoEdges;  // side by side, top, right, bottom, left
+    double refinedPx;            // how close the refined corners come to the face's
+};
+
+std::vector<BandCase> Cases() {
+    std::vector<BandCase> cases;
+    // A dark card (50) whose rim and shadow (25) lie 5 px wide along its right and bottom sides, on a
+    // light table (190): found on the band's outer edge, where the contrast is strongest.
+    cases.push_back(
+        {"rim and shadow on two sides",
+         Paint(190, {{{{440, 150}, {445, 155}, {445, 305}, {205, 305}, {200, 300}, {440, 300}}, 25},
+                     {Box(200, 150, 440, 300), 50}}),
+         QuadOf(200, 150, 445, 305),
+         QuadOf(200, 150, 440, 300),
+         true,
+         {false, true, true, false},
+         0.05});
+    // White on white: a dark line 2 px wide all round where the card lifts off the paper; found on
+    // the line's outer flank. Its two edges blur into each other, which moves the face edge that the
+    // refinement measures by a few tenths of a pixel.
+    cases.push_back({"dark line all round",
+                     Paint(200, With(Ring(198, 148, 442, 302, 2, 165), {Box(200, 150, 440, 300), 195})),
+                     QuadOf(198, 148, 442, 302),
+                     QuadOf(200, 150, 440, 300),
+                     true,
+                     {true, true, true, true},
+                     0.35});
+    // A faint line on the table 6 px beside the left side: the card's own edge stays.
+    cases.push_back({"faint line on the ground",
+                     Paint(100, {{Box(193.5, 100, 194.5, 350), 125}, {Box(200, 150, 440, 300), 200}}),
+                     QuadOf(200, 150, 440, 300),
+                     QuadOf(200, 150, 440, 300),
+                     false,
+                     {false, false, false, true},
+                     0.05});
+    // A border printed 4 px wide along every side, between the table's level and the card's: the
+    // outer edge is the card's, though the inner one is stronger.
+    cases.push_back({"printed border",
+                     Paint(60, With(Ring(200, 150, 440, 300, 4, 120), {Box(204, 154, 436, 296), 200})),
+                     QuadOf(200, 150, 440, 300),
+                     QuadOf(200, 150, 440, 300),
+                     false,
+                     {true, true, true, true},
+                     0.05});
+    return cases;
+}
+
+TEST(FaceEdge, EachKindOfBandAndTheEdgeTaken) {
+    for (const BandCase &c : Cases()) {
+        SCOPED_TRACE(c.name);
+        const FaceEdges faces = FindFaceEdges(c.levels, c.examined);
+        EXPECT_EQ(faces.moved, c.moved);
+        // The face's corners to half a pixel (two edges close together push their gradient peaks
+        // apart); the refinement measures from there.
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_EQ(faces.sides[k].twoEdges, c.twoEdges[k]) << "side " << k;
+            EXPECT_NEAR(faces.quad[k].x, c.face[k].x, 0.5) << "corner " << k;
+            EXPECT_NEAR(faces.quad[k].y, c.face[k].y, 0.5) << "corner " << k;
+        }
+        // The painted copy is handed on only where the refinement must run again.
+        EXPECT_EQ(faces.levels.data != c.levels.data, c.moved);
+    }
+}
+
+// After the measurement (here the profile model's, RefineOutlineLevels) the evidence of each side says
+// which edge it lies on, and how far the other one is; the program prints that only where there is a
+// second edge.
+TEST(FaceEdge, RefinedOntoTheFaceWithEvidenceOfTheBand) {
+    const BandCase c = Cases()[0];
+    LocatedPolygon outline;
+    ASSERT_EQ(RefineOntoFace(c.levels, c.examined, RefineOutlineLevels, &outline), DETECT_OK);
+    int banded = 0;
+    for (size_t i = 0; i < outline.tvSides.size(); ++i) {
+        const LineListEntry &side = outline.tvSides[i];
+        SCOPED_TRACE(i);
+        const bool right = std::fabs(side.tpCenter.x - 440.0) < 1.0,
+                   bottom = std::fabs(side.tpCenter.y - 300.0) < 1.0;
+        EXPECT_TRUE(right || bottom || std::fabs(side.tpCenter.x - 200.0) < 1.0 ||
+                    std::fabs(side.tpCenter.y - 150.0) < 1.0);
+        if (right || bottom) {
+            ++banded;
+            EXPECT_EQ(outline.tvEvidence[i].iSecondEdge, SIDE_FACE_INSIDE);
+            EXPECT_NEAR(outline.tvEvidence[i].dSecondEdgePx, 5.0, 0.3);
+        } else {
+            EXPECT_EQ(outline.tvEvidence[i].iSecondEdge, SIDE_ONE_EDGE);
+        }
+    }
+    EXPECT_EQ(banded, 2);
+}
+
+// Refined from where the outline was found, the corners are the face's, whichever band lies beside
+// it: to a few hundredths of a pixel where the band's far edge lies clear of the face edge's blur.
+TEST(FaceEdge, RefinedCornersAreTheFacesCorners) {
+    for (const BandCase &c : Cases()) {
+        SCOPED_TRACE(c.name);
+        LocatedPolygon outline;
+        ASSERT_EQ(RefineOntoFace(c.levels, c.examined, RefineOutlineLevels, &outline), DETECT_OK);
+        for (const LineListEntry &side : outline.tvSides) {
+            double nearest = INFINITY;
+            for (const cv::Point2d &p : c.face)
+                nearest = std::min(nearest, std::hypot(side.tpStart.x - p.x, side.tpStart.y - p.y));
+            EXPECT_LT(nearest, c.refinedPx);
+        }
+    }
+}
+
+TEST(FaceEdge, EvidenceLinesSayWhichEdgeWasTaken) {
+    SideEvidence one{273, 1.0, 0.0312};
+    SideEvidence face = one, outer = one;
+    face.iSecondEdge = SIDE_FACE_INSIDE;
+    face.dSecondEdgePx = 5.24;
+    outer.iSecondEdge = SIDE_OUTER_OF_BAND;
+    outer.dSecondEdgePx = 4.06;
+    std::ostringstream out;
+    WriteSideEvidence({one, face, outer}, out);
+    EXPECT_EQ(
+        out.str(),
+        "Side 0 : Edge Points 273, Inliers 100 %, RMS 0.0312 px\n"
+        "Side 1 : Edge Points 273, Inliers 100 %, RMS 0.0312 px, second edge 5.2 px outside, face taken\n"
+        "Side 2 : Edge Points 273, Inliers 100 %, RMS 0.0312 px, second edge 4.1 px inside, outer edge "
+        "taken\n");
+}
+
+}  // namespace
