@@ -22,10 +22,14 @@ const double kProfileStepPx = 0.5;
 const double kEndShare = 0.15;
 const double kAlongStepPx = 3.0;
 // The side's own edge is the strongest within kTakenReachPx of it. A second edge counts when its
-// gradient is at least kSecondShare of the side's and at least kSecondFloor grey levels per pixel.
+// gradient is at least kSecondShare of the side's, at least kSecondFloor grey levels per pixel, and
+// kSecondNoise times what the noise of the mean profile gives a gradient (the difference of two mean
+// levels a pixel apart): a profile of some forty places either side of a faint, soft edge holds
+// wiggles well above a fixed floor, and a band taken from them would move the side.
 const double kTakenReachPx = 2.0;
 const double kSecondShare = 0.1;
 const double kSecondFloor = 1.5;
+const double kSecondNoise = 5.0;
 const double kValleyShare = 0.5;
 // Levels beside an edge are read this far from it, clear of its blur.
 const double kLevelGapPx = 2.5;
@@ -48,17 +52,21 @@ const double kPaintMaxGapPx = 2.5;
 const double kPaintPastPx = 3.0;
 const double kPaintReachPx = 8.0;
 const double kPaintCornerPx = 3.0;
-// A refined side lies on an examined edge when it passes within this distance of it (pixels).
+// A refined side lies on an examined edge when it passes within this distance of it (pixels), and
+// runs along it when the sine of the angle between them is at most kParallelSine.
 const double kSameEdgePx = 1.5;
+const double kParallelSine = 0.1;
 
 double Cross(cv::Point2d a, cv::Point2d b) {
     return a.x * b.y - a.y * b.x;
 }
 
-// The levels across one side: level[i] at offset first + i kProfileStepPx along the inward normal.
+// The levels across one side: level[i] at offset first + i kProfileStepPx along the inward normal,
+// and how far the mean level at one offset is uncertain from the picture's noise.
 struct Profile {
     double first = 0.0;
     std::vector<double> level;
+    double noise = 0.0;  // standard deviation of a mean level, grey levels
     double At(double s) const {
         const double x = std::clamp((s - first) / kProfileStepPx, 0.0, level.size() - 1.0);
         const size_t i = std::min(static_cast<size_t>(x), level.size() - 2);
@@ -72,15 +80,27 @@ Profile MeanProfile(const cv::Mat &levels, cv::Point2d a, cv::Point2d d, cv::Poi
     const int half = static_cast<int>(std::ceil(reach / kProfileStepPx));
     p.first = -half * kProfileStepPx;
     p.level.assign(2 * half + 1, 0.0);
+    std::vector<double> squares(p.level.size(), 0.0);
     int places = 0;
     for (double t = kEndShare * length; t <= (1.0 - kEndShare) * length; t += kAlongStepPx, ++places) {
         const cv::Point2d at = a + d * t;
         for (int i = 0; i <= 2 * half; ++i) {
             const cv::Point2d q = at + n * (p.first + i * kProfileStepPx);
-            p.level[i] += SampleBilinear(levels, q.x, q.y);
+            const double v = SampleBilinear(levels, q.x, q.y);
+            p.level[i] += v;
+            squares[i] += v * v;
         }
     }
-    for (double &v : p.level) v /= std::max(places, 1);
+    if (places == 0) return p;
+    // The scatter along the side at each offset: the median over the offsets, most of which lie on
+    // flat surfaces, is the noise (an edge not quite parallel to the line scatters only near it).
+    std::vector<double> scatter(p.level.size(), 0.0);
+    for (size_t i = 0; i < p.level.size(); ++i) {
+        p.level[i] /= places;
+        scatter[i] = std::max(0.0, squares[i] / places - p.level[i] * p.level[i]);
+    }
+    std::nth_element(scatter.begin(), scatter.begin() + scatter.size() / 2, scatter.end());
+    p.noise = std::sqrt(scatter[scatter.size() / 2] / places);
     return p;
 }
 
@@ -242,7 +262,8 @@ FaceEdges FindFaceEdges(const cv::Mat &levels, const OutlineQuad &quad) {
                 look.hasTaken = true;
             }
         if (!look.hasTaken) continue;
-        const double least = std::max(kSecondFloor, kSecondShare * std::fabs(look.taken.gradient));
+        const double least = std::max({kSecondFloor, kSecondShare * std::fabs(look.taken.gradient),
+                                       kSecondNoise * std::sqrt(2.0) * look.profile.noise});
         for (const Edge &e : edges) {
             if (std::fabs(e.at) > reach || std::fabs(e.at - look.taken.at) < kMinSeparationPx ||
                 std::fabs(e.gradient) < least || !ApartFrom(look.profile, look.taken, e))
@@ -329,6 +350,43 @@ FaceEdges FindFaceEdges(const cv::Mat &levels, const OutlineQuad &quad) {
     return result;
 }
 
+namespace {
+
+// The side of the outline that runs along the face side f (of the two parallel ones of a
+// parallelogram the nearer), or null.
+const LineListEntry *SideAlong(const LocatedPolygon &outline, const FaceSide &f) {
+    const LineListEntry *along = nullptr;
+    double nearest = INFINITY;
+    for (const LineListEntry &side : outline.tvSides) {
+        const cv::Point2d direction(side.tpEnd.x - side.tpStart.x, side.tpEnd.y - side.tpStart.y);
+        if (std::fabs(Cross(direction / std::max(1e-9, std::hypot(direction.x, direction.y)), f.direction)) >
+            kParallelSine)
+            continue;
+        const double off = std::fabs((cv::Point2d(side.tpCenter.x, side.tpCenter.y) - f.point).dot(f.inward));
+        if (off < nearest) {
+            nearest = off;
+            along = &side;
+        }
+    }
+    return along;
+}
+
+// Whether the measurement on the painted picture put every side with two edges on its face edge.
+// Where it did not, the picture beside the side holds more than the two edges (noise on a faint,
+// soft edge making a second one, a band the paint did not cover), and the first measurement stands.
+bool EveryFaceEdgeHeld(const LocatedPolygon &found, const FaceEdges &faces) {
+    for (const FaceSide &f : faces.sides) {
+        if (!f.twoEdges) continue;
+        const LineListEntry *side = SideAlong(found, f);
+        if (side == nullptr) return false;
+        const cv::Point2d centre(side->tpCenter.x, side->tpCenter.y);
+        if (std::fabs((centre - f.point).dot(f.inward)) > kSameEdgePx) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 int32_t RefineOntoFace(const cv::Mat &levels, const OutlineQuad &quad, OutlineMeasure measure,
                        LocatedPolygon *outline) {
     LocatedPolygon first;
@@ -338,7 +396,9 @@ int32_t RefineOntoFace(const cv::Mat &levels, const OutlineQuad &quad, OutlineMe
         examined[k] = cv::Point2d(first.tvSides[k].tpStart.x, first.tvSides[k].tpStart.y);
     const FaceEdges faces = FindFaceEdges(levels, examined);
     LocatedPolygon found;
-    if (!faces.moved || measure(faces.levels, faces.quad, &found) != DETECT_OK) found = first;
+    if (!faces.moved || measure(faces.levels, faces.quad, &found) != DETECT_OK ||
+        !EveryFaceEdgeHeld(found, faces))
+        found = first;
     // Each refined side against the examined ones: on the face edge or on the other edge of a side
     // with two, the evidence says which.
     for (size_t i = 0; i < found.tvSides.size() && i < found.tvEvidence.size(); ++i) {
@@ -348,7 +408,7 @@ int32_t RefineOntoFace(const cv::Mat &levels, const OutlineQuad &quad, OutlineMe
             if (!f.twoEdges) continue;
             const cv::Point2d direction(side.tpEnd.x - side.tpStart.x, side.tpEnd.y - side.tpStart.y);
             if (std::fabs(Cross(direction / std::max(1e-9, std::hypot(direction.x, direction.y)),
-                                f.direction)) > 0.1)
+                                f.direction)) > kParallelSine)
                 continue;
             const double fromFace = (centre - f.point).dot(f.inward);
             SideEvidence &e = found.tvEvidence[i];

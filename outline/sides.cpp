@@ -24,6 +24,10 @@ using Quad = std::array<cv::Point2d, 4>;
 // contour's corners, narrow around the lines of the first fit.
 const int kCoarseBandPx = 5;
 const int kFineBandPx = 3;
+// The first round's band is laid again round its own lines while they move a corner by more than
+// kRoughSettledPx (pixels), in at most kMaxRoughRounds rounds in all.
+const double kRoughSettledPx = 3.0;
+const int kMaxRoughRounds = 4;
 // Near a corner the band runs into the neighbouring side; points closer to a corner than the larger
 // of these are left out.
 const double kCornerTrimPx = 8.0;
@@ -369,6 +373,23 @@ int32_t RoughOutlineLevels(const cv::Mat &grey, const Quad &quad, LocatedPolygon
     if (grey.empty() || grey.type() != CV_32FC1 || grey.cols < 2 || grey.rows < 2) return DETECT_FAILED;
     std::array<SideFit, 4> fits;
     if (!FitSides(grey, quad, kCoarseBandPx, false, &fits)) return DETECT_FAILED;
+    // A candidate corner far off (a traced contour bent by noise on a large soft object) leaves the
+    // true edge inside the band along part of the side only; the robust line there turns towards it,
+    // and a band round the new lines holds more of it. Where a round moves a corner by more than
+    // kRoughSettledPx the band is laid again round the new lines, a few times at most.
+    Quad current = quad;
+    for (int round = 1; round < kMaxRoughRounds; ++round) {
+        Quad next;
+        if (!CornersOfLines(fits, &next)) return DETECT_FAILED;
+        double moved = 0.0;
+        for (int k = 0; k < 4; ++k)
+            moved = std::max(moved, std::hypot(next[k].x - current[k].x, next[k].y - current[k].y));
+        if (moved <= kRoughSettledPx) break;
+        // Lines without a crossing, a band that lost the edge, or a fit without memory fail the
+        // whole: a refusal, never the earlier round's lines passed off as settled.
+        if (!FitSides(grey, next, kCoarseBandPx, false, &fits)) return DETECT_FAILED;
+        current = next;
+    }
     return Publish(fits, outline) ? DETECT_OK : DETECT_FAILED;
 }
 

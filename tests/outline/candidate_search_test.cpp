@@ -4,12 +4,15 @@
 // a side that runs on past its corner scored down; and no outline at all where straight texture
 // fills the frame without an object.
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
 #include "outline/candidate_search.h"
 #include "outline/edge_field.h"
+#include "outline/outline.h"
 #include "outline/side_support.h"
 #include "support/fine_scene_support.h"
 
@@ -123,6 +126,70 @@ TEST(CandidateSearch, ACornerCutTooWideByNoiseIsNotTaken) {
         const fine_test::Measured m = fine_test::MeasureFine(r);
         ASSERT_TRUE(m.ok);
         EXPECT_LT(fine_test::Compare(m, r).corner, 0.1);
+    }
+}
+
+// Frames of three hard looks, each with the noise draw that once led the fine outline astray: a
+// corner of the traced contour bent 15 to 23 px out on a large soft card or under a light gradient
+// (the refinement's band then missed the edge), and on a faint soft card wiggles of the mean profile
+// taken for a second edge, or a face measurement that did not land on the face edge. Every corner
+// is found within a fraction of a pixel.
+TEST(CandidateSearch, HardLooksMeasuredOnTheNoiseThatMisledThem) {
+    struct Case {
+        const char *name;
+        scene::Look look;
+        scene::Quad card;
+        scene::Motion motion;
+        std::vector<int> frames;  // noise draws (frame indices); odd ones show the moved card
+    };
+    std::vector<Case> cases;
+    {
+        scene::Look l;
+        l.blurSigma = 3.0;
+        l.noiseSigma = 6.0;
+        l.objectLevel = 147.5;
+        l.backgroundLevel = 112.5;
+        cases.push_back({"blur 3, noise 6, contrast 35",
+                         l,
+                         scene::CardCorners(280.0, {322.8, 236.9}, 12.3),
+                         {{322.8, 236.9}, {11.4, -6.7}, 4.2, 1.03},
+                         {47, 67}});
+        l = scene::Look();
+        l.width = 1920;
+        l.height = 1080;
+        l.blurSigma = 3.0;
+        l.noiseSigma = 5.0;
+        cases.push_back({"1920 x 1080, blur 3, noise 5",
+                         l,
+                         scene::CardCorners(860.0, {961.7, 538.4}, 9.7),
+                         {{961.7, 538.4}, {24.3, -15.8}, 3.6, 1.02},
+                         {84, 88}});
+        l = scene::Look();
+        l.blurSigma = 2.0;
+        l.noiseSigma = 4.5;
+        l.gradient = 0.4;
+        l.gradientAngleDeg = -60.0;
+        cases.push_back({"blur 2, noise 4.5, gradient 40 %",
+                         l,
+                         scene::CardCorners(280.0, {322.8, 236.9}, 12.3),
+                         {{322.8, 236.9}, {11.4, -6.7}, 4.2, 1.03},
+                         {26}});
+    }
+    for (const Case &c : cases) {
+        const scene::Quad moved = scene::ApplyMotion(c.motion, c.card);
+        const cv::Mat background = scene::RenderBackground(c.look, {c.card, moved});
+        for (int frame : c.frames) {
+            SCOPED_TRACE(std::string(c.name) + ", frame " + std::to_string(frame));
+            const scene::Quad &truth = frame % 2 == 0 ? c.card : moved;
+            cv::Mat grey;
+            cv::cvtColor(scene::RenderFrame(c.look, background, truth, frame), grey, cv::COLOR_BGR2GRAY);
+            LocatedPolygon outline;
+            ASSERT_EQ(LocateFineOutline(grey, &outline), DETECT_OK);
+            OutlineQuad found;
+            for (int k = 0; k < 4; ++k)
+                found[k] = cv::Point2d(outline.tvSides[k].tpStart.x, outline.tvSides[k].tpStart.y);
+            EXPECT_LT(WorstCorner(found, truth), 0.5);
+        }
     }
 }
 
