@@ -1,7 +1,7 @@
 // registration_commands.cpp - pixel collection, the default mode's locator, the registration step
 // that both locators' results go through, and the match with its report. A polygon that cannot be
-// the object in view (IsPlausiblePolygon) counts as a failed detection, so no wrong report is ever
-// printed for it.
+// the object in view (IsPlausiblePolygon, IsEdgeSupported, SidesEndAtCorners) counts as a failed
+// detection, so no wrong report is ever printed for it.
 #include "app/registration_commands.h"
 
 #include <algorithm>
@@ -80,6 +80,10 @@ int32_t LocateByHough(const cv::Mat &tcBinaryImage, LocatedPolygon *found) {
     // Four strong lines that are not the object's sides can cross in a plausible outline too.
     if (!IsEdgeSupported(tcBinaryImage.data, iWidth, iHeight, static_cast<int32_t>(tcBinaryImage.step[0]),
                          tvLineList))
+        return DETECT_FAILED;
+    // A line inside the object, crossing its sides short of their ends, makes supported sides too.
+    if (!SidesEndAtCorners(tcBinaryImage.data, iWidth, iHeight, static_cast<int32_t>(tcBinaryImage.step[0]),
+                           tvLineList))
         return DETECT_FAILED;
     found->tvSides = tvLineList;
     found->tvEvidence.clear();

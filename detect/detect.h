@@ -117,4 +117,19 @@ double SideEdgeSupport(const uint8_t *edges, int32_t width, int32_t height, int3
 bool IsEdgeSupported(const uint8_t *edges, int32_t width, int32_t height, int32_t stride,
                      const std::vector<LineListEntry> &sides);
 
+// Length in pixels of the edge that continues the line from `from` through `corner` beyond the
+// corner: the farthest of the samples 1, 2, 3 ... px beyond it that has a set pixel of the 8-bit edge
+// image among the nine around its nearest pixel, the walk ending at the first few samples in a row
+// without one. Infinite when the two points are equal or not numbers.
+double EdgeRunBeyondCorner(const uint8_t *edges, int32_t width, int32_t height, int32_t stride, PointXY from,
+                           PointXY corner);
+
+// Tells whether the object ends at every side of a detected polygon: false when, for some side, the
+// lines of both sides next to it run on in the edge image past their corners with it (an
+// EdgeRunBeyondCorner longer than a few pixels over the sine of the angle at that corner), so that
+// the side is a line inside the object. False for fewer than three sides or corners that are not
+// numbers.
+bool SidesEndAtCorners(const uint8_t *edges, int32_t width, int32_t height, int32_t stride,
+                       const std::vector<LineListEntry> &sides);
+
 #endif  // POLYREG_DETECT_DETECT_H

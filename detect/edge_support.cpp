@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "detect/detect.h"
+#include "detect/edge_pixels.h"
 
 namespace {
 
@@ -15,9 +16,9 @@ namespace {
 // longer than any picture and counts as unsupported.
 constexpr double kMaxSamples = 1e15;
 
-// Whether a set pixel lies among the nine pixels around (x, y)'s nearest pixel. Pixels outside the
-// image are not set.
-bool BackedNear(const uint8_t *edges, int32_t width, int32_t height, int32_t stride, double x, double y) {
+}  // namespace
+
+bool EdgeSetNear(const uint8_t *edges, int32_t width, int32_t height, int32_t stride, double x, double y) {
     // Beyond these bounds none of the nine pixels is inside the image (and rounding stays in range).
     if (!(x > -1.5 && x < width + 0.5 && y > -1.5 && y < height + 0.5)) return false;
     const long cx = std::lround(x), cy = std::lround(y);
@@ -29,8 +30,6 @@ bool BackedNear(const uint8_t *edges, int32_t width, int32_t height, int32_t str
     }
     return false;
 }
-
-}  // namespace
 
 double SideEdgeSupport(const uint8_t *edges, int32_t width, int32_t height, int32_t stride, PointXY from,
                        PointXY to) {
@@ -44,7 +43,7 @@ double SideEdgeSupport(const uint8_t *edges, int32_t width, int32_t height, int3
     if (samples > kMaxSamples) return 0.0;
 
     // Only samples near the image can be backed: clip the judged part to the box around the image
-    // within which BackedNear can find a pixel, so that the cost is bounded by the image's size.
+    // within which EdgeSetNear can find a pixel, so that the cost is bounded by the image's size.
     double t0 = kEdgeSupportEndShare, t1 = 1.0 - kEdgeSupportEndShare;
     const double origin[2] = {from.x, from.y}, step[2] = {dx, dy};
     const double low[2] = {-1.5, -1.5}, high[2] = {width + 0.5, height + 0.5};
@@ -59,7 +58,7 @@ double SideEdgeSupport(const uint8_t *edges, int32_t width, int32_t height, int3
         t1 = std::min(t1, b);
     }
     if (!(t0 <= t1)) return 0.0;
-    // One sample more on either side than the clipped range holds: BackedNear tests the bounds again.
+    // One sample more on either side than the clipped range holds: EdgeSetNear tests the bounds again.
     const double first =
         std::max(0.0, std::floor((t0 - kEdgeSupportEndShare) * samples / judged - 0.5) - 1.0);
     const double last =
@@ -67,7 +66,7 @@ double SideEdgeSupport(const uint8_t *edges, int32_t width, int32_t height, int3
     double backed = 0.0;
     for (double i = first; i <= last; i += 1.0) {
         const double t = kEdgeSupportEndShare + judged * (i + 0.5) / samples;
-        if (BackedNear(edges, width, height, stride, from.x + t * dx, from.y + t * dy)) backed += 1.0;
+        if (EdgeSetNear(edges, width, height, stride, from.x + t * dx, from.y + t * dy)) backed += 1.0;
     }
     return backed / samples;
 }
