@@ -63,10 +63,16 @@ void EventLog::Registration(long frame, const char *role, const char *mode, cons
                  {"frames_averaged", framesAveraged}};
     if (!polygon.tvEvidence.empty()) {
         Json sides = Json::array();
-        for (const SideEvidence &e : polygon.tvEvidence)
-            sides.push_back({{"edge_points", e.iPoints},
-                             {"inlier_fraction", Number(e.dInlierFraction)},
-                             {"rms_px", Number(e.dRmsPx)}});
+        for (const SideEvidence &e : polygon.tvEvidence) {
+            Json side = {{"edge_points", e.iPoints},
+                         {"inlier_fraction", Number(e.dInlierFraction)},
+                         {"rms_px", Number(e.dRmsPx)}};
+            // As on the console: only a side beside which a second parallel edge was seen.
+            if (e.iSecondEdge == SIDE_FACE_INSIDE || e.iSecondEdge == SIDE_OUTER_OF_BAND)
+                side["second_edge"] = {{"distance_px", Number(e.dSecondEdgePx)},
+                                       {"taken", e.iSecondEdge == SIDE_FACE_INSIDE ? "face" : "outer"}};
+            sides.push_back(side);
+        }
         line["sides"] = sides;
     }
     const size_t n = 2 * polygon.tvSides.size();

@@ -1,6 +1,7 @@
 // polygon_average.cpp - one outline from the outlines of several frames of a still object: each
 // frame's corners turned to the first frame's order (a card's two long sides may begin either list),
 // then averaged corner by corner, so that noise that is new in every frame shrinks as 1 / sqrt(N).
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -61,6 +62,9 @@ bool AveragePolygons(const std::vector<LocatedPolygon> &frames, LocatedPolygon *
     std::vector<PointXY> sum(n, PointXY{0.0, 0.0});
     std::vector<double> covarianceSum(covariance ? dim * dim : 0, 0.0);
     std::vector<SideEvidence> evidenceSum(evidence ? n : 0, SideEvidence{0, 0.0, 0.0});
+    // Per side, how many frames saw a second edge of each kind and how far off it lay in them.
+    std::vector<std::array<int, 3>> secondVotes(evidence ? n : 0, std::array<int, 3>{0, 0, 0});
+    std::vector<std::array<double, 3>> secondSum(evidence ? n : 0, std::array<double, 3>{0.0, 0.0, 0.0});
     for (const LocatedPolygon &f : frames) {
         const size_t shift = ClosestShift(first.tvSides, f.tvSides);
         for (size_t i = 0; i < n; ++i) {
@@ -71,6 +75,11 @@ bool AveragePolygons(const std::vector<LocatedPolygon> &frames, LocatedPolygon *
                 evidenceSum[i].iPoints += f.tvEvidence[from].iPoints;
                 evidenceSum[i].dInlierFraction += f.tvEvidence[from].dInlierFraction;
                 evidenceSum[i].dRmsPx += f.tvEvidence[from].dRmsPx;
+                const int kind = f.tvEvidence[from].iSecondEdge;
+                if (kind == SIDE_FACE_INSIDE || kind == SIDE_OUTER_OF_BAND) {
+                    ++secondVotes[i][kind];
+                    secondSum[i][kind] += f.tvEvidence[from].dSecondEdgePx;
+                }
             }
         }
         if (covariance) {
@@ -103,9 +112,18 @@ bool AveragePolygons(const std::vector<LocatedPolygon> &frames, LocatedPolygon *
             average.tvCornerCovariance[k] = covarianceSum[k] / static_cast<double>(count * count);
     }
     if (evidence) {
-        for (SideEvidence &e : evidenceSum) {
+        for (size_t i = 0; i < n; ++i) {
+            SideEvidence &e = evidenceSum[i];
             e.dInlierFraction /= static_cast<double>(count);
             e.dRmsPx /= static_cast<double>(count);
+            // A second edge is told of when at least half the frames saw one, of the kind most saw.
+            const int kind = secondVotes[i][SIDE_OUTER_OF_BAND] > secondVotes[i][SIDE_FACE_INSIDE]
+                                 ? SIDE_OUTER_OF_BAND
+                                 : SIDE_FACE_INSIDE;
+            if (2 * static_cast<size_t>(secondVotes[i][kind]) >= count) {
+                e.iSecondEdge = kind;
+                e.dSecondEdgePx = secondSum[i][kind] / secondVotes[i][kind];
+            }
         }
         average.tvEvidence = evidenceSum;
     }

@@ -46,8 +46,9 @@ double SimilarityResidual(int32_t count, const PointXY *carried, const PointXY *
 // One outline from the outlines of several frames of an object held still: each frame's corners
 // turned to the first frame's order by the cyclic shift that pairs them most closely, then averaged;
 // the sides' lines run through the averaged corners, the other fields of the sides are the first
-// frame's. Where every frame has them, the evidence is summed (points) or averaged (shares, RMS) and
-// the corners' covariance is the mean's, the sum of the frames' over N^2. Returns false, *out
+// frame's. Where every frame has them, the evidence is summed (points) or averaged (shares, RMS; a
+// second edge is told of where at least half the frames saw one) and the corners' covariance is the
+// mean's, the sum of the frames' over N^2. Returns false, *out
 // untouched, for no frames, fewer than three corners, or frames of different corner counts.
 bool AveragePolygons(const std::vector<LocatedPolygon> &frames, LocatedPolygon *out);
 

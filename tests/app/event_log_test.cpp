@@ -42,6 +42,10 @@ TEST(EventLog, EveryEventIsOneParsableLine) {
     ASSERT_TRUE(log.Open("-", out, &error));
     LocatedPolygon fine = Square();
     fine.tvEvidence = {{10, 1.0, 0.01}, {11, 0.9, 0.02}, {12, 1.0, 0.03}, {13, 0.5, 0.04}};
+    fine.tvEvidence[1].iSecondEdge = SIDE_FACE_INSIDE;
+    fine.tvEvidence[1].dSecondEdgePx = 5.25;
+    fine.tvEvidence[2].iSecondEdge = SIDE_OUTER_OF_BAND;
+    fine.tvEvidence[2].dSecondEdgePx = 3.5;
     fine.tvCornerCovariance.assign(64, 0.0);
     for (int k = 0; k < 8; ++k) fine.tvCornerCovariance[9 * k] = 0.0004;
     log.Registration(3, "base", "fine", fine, 4);
@@ -70,6 +74,11 @@ TEST(EventLog, EveryEventIsOneParsableLine) {
     EXPECT_EQ(lines[0]["corners"][2][0], 11.5);
     EXPECT_EQ(lines[0]["corners"][2][1], 12.5);
     EXPECT_EQ(lines[0]["sides"][3]["edge_points"], 13);
+    EXPECT_FALSE(lines[0]["sides"][0].contains("second_edge"));
+    EXPECT_EQ(lines[0]["sides"][1]["second_edge"]["taken"], "face");
+    EXPECT_EQ(lines[0]["sides"][1]["second_edge"]["distance_px"], 5.25);
+    EXPECT_EQ(lines[0]["sides"][2]["second_edge"]["taken"], "outer");
+    EXPECT_EQ(lines[0]["sides"][2]["second_edge"]["distance_px"], 3.5);
     EXPECT_DOUBLE_EQ(lines[0]["corner_sigma_px"][5].get<double>(), 0.02);
     EXPECT_GE(lines[0]["time_s"].get<double>(), 0.0);
     EXPECT_FALSE(lines[1].contains("sides"));

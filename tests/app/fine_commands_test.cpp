@@ -243,4 +243,32 @@ TEST(FineProgram, MeasuresARecordingThatTheDefaultModeRefuses) {
     EXPECT_EQ(fine.out.compare(next, 24, "Uncertainty (1 sigma) : "), 0) << fine.out;
 }
 
+// A thick dark card's rim and shadow lie along the two sides that face down and to the right. What
+// the locator saw there must reach the console through registration as it is, with --average 1 as
+// with several frames: those two sides' lines tell of the second edge outside and the face taken, the
+// other two read as always.
+TEST(FineProgram, TheEvidenceLinesTellOfTheFaceTakenInsideARim) {
+    scene_test::ScratchDir dir;
+    const std::string video = scene_test::RenderScene(
+        dir, "thick",
+        "--frames 3 --object-level 50 --background-level 190 --thickness 6 --card-width 300 "
+        "--card-angle 7 --rotate 5 --translate 8,4 --noise 1 --blur 0.7");
+    for (const char *average : {"", " --average 2"}) {
+        SCOPED_TRACE(average);
+        const scene_test::RunResult fine = scene_test::Run(
+            scene_test::PolyregExe() + " --fine" + average + " --headless --video '" + video + "' --keys 1:m",
+            dir);
+        EXPECT_EQ(fine.exitCode, 0);
+        std::istringstream lines(fine.out);
+        int faces = 0, sides = 0;
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind("Side ", 0) != 0) continue;
+            ++sides;
+            faces += line.find(" px outside, face taken") != std::string::npos;
+        }
+        EXPECT_EQ(sides, 4) << fine.out;
+        EXPECT_EQ(faces, 2) << fine.out;
+    }
+}
+
 }  // namespace

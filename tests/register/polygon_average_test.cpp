@@ -80,6 +80,49 @@ TEST(AveragePolygons, CovarianceOfTheMeanFollowsTheAlignment) {
     EXPECT_DOUBLE_EQ(average.tvEvidence[0].dInlierFraction, 0.75);
 }
 
+// The second edge beside a side (the face taken inside a rim or shadow) is what the user reads in
+// the evidence line, so the average keeps it, also of one frame alone: told of where at least half the
+// frames saw one, of the kind most of them saw, at the mean distance of those.
+TEST(AveragePolygons, KeepsTheSecondEdgeThatMostFramesSaw) {
+    const std::vector<PointXY> corners = {{0, 0}, {10, 0}, {10, 5}, {0, 5}};
+    struct Case {
+        const char *name;
+        std::vector<std::pair<int32_t, double>> seen;  // per frame: kind and distance on side 0
+        int32_t kind;
+        double distance;
+    };
+    const Case cases[] = {
+        {"one frame, face taken", {{SIDE_FACE_INSIDE, 5.2}}, SIDE_FACE_INSIDE, 5.2},
+        {"one frame, outer edge", {{SIDE_OUTER_OF_BAND, 3.0}}, SIDE_OUTER_OF_BAND, 3.0},
+        {"half of the frames", {{SIDE_FACE_INSIDE, 5.0}, {SIDE_ONE_EDGE, 0.0}}, SIDE_FACE_INSIDE, 5.0},
+        {"a few of the frames",
+         {{SIDE_FACE_INSIDE, 5.0}, {SIDE_ONE_EDGE, 0.0}, {SIDE_ONE_EDGE, 0.0}},
+         SIDE_ONE_EDGE,
+         0.0},
+        {"mostly the face",
+         {{SIDE_FACE_INSIDE, 5.0}, {SIDE_FACE_INSIDE, 6.0}, {SIDE_OUTER_OF_BAND, 2.0}},
+         SIDE_FACE_INSIDE,
+         5.5},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<LocatedPolygon> frames;
+        for (const auto &seen : c.seen) {
+            LocatedPolygon f = Outline(corners, 0);
+            f.tvEvidence.assign(4, SideEvidence{100, 1.0, 0.1});
+            f.tvEvidence[0].iSecondEdge = seen.first;
+            f.tvEvidence[0].dSecondEdgePx = seen.second;
+            frames.push_back(f);
+        }
+        LocatedPolygon average;
+        ASSERT_TRUE(AveragePolygons(frames, &average));
+        ASSERT_EQ(average.tvEvidence.size(), 4u);
+        EXPECT_EQ(average.tvEvidence[0].iSecondEdge, c.kind);
+        EXPECT_DOUBLE_EQ(average.tvEvidence[0].dSecondEdgePx, c.distance);
+        for (int k = 1; k < 4; ++k) EXPECT_EQ(average.tvEvidence[k].iSecondEdge, SIDE_ONE_EDGE);
+    }
+}
+
 TEST(AveragePolygons, RefusesWhatCannotBeAveraged) {
     LocatedPolygon out;
     out.tvSides.resize(1);
