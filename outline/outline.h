@@ -61,9 +61,10 @@ PixelFitOutcome MeasureOutlineFromPixels(const cv::Mat &tcLevels, const LocatedP
 // The fine locator: FindOutlineCandidate, the outline measured from the candidate (the edge points'
 // first round, then the fit to the pixels, the profile model where that cannot settle) onto the
 // object's face where a second edge runs beside a side (outline/face_edge.h: rim, thickness, shadow),
-// and the plausibility check of a detection in one. Returns DETECT_OK with *outline filled, or
-// DETECT_FAILED when no outline is found, measured or plausible (*outline then untouched). Reads no
-// global list and writes none.
+// the plausibility check of a detection in one, and the check that the pixels show the outline as
+// one object on its ground (outline/outline_check.h). Returns DETECT_OK with *outline filled, or
+// DETECT_FAILED when no outline is found, measured, plausible or backed by the pixels (*outline then
+// untouched). Reads no global list and writes none.
 int32_t LocateFineOutline(const cv::Mat &tcGrayImage, LocatedPolygon *outline);
 
 #endif  // POLYREG_OUTLINE_OUTLINE_H

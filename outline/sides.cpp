@@ -13,6 +13,7 @@
 
 #include "outline/edge_profile.h"
 #include "outline/face_edge.h"
+#include "outline/outline_check.h"
 #include "outline/line_covariance.h"
 #include "fitlib/fitlib.h"
 
@@ -431,6 +432,11 @@ int32_t LocateFineOutline(const cv::Mat &tcGrayImage, LocatedPolygon *outline) {
     LocatedPolygon found;
     if (RefineOntoFace(grey, quad, MeasureFromCandidate, &found) != DETECT_OK) return DETECT_FAILED;
     if (!IsPlausiblePolygon(tcGrayImage.cols, tcGrayImage.rows, found.tvSides)) return DETECT_FAILED;
+    // An outline that the pixels do not show as one object on its ground is not reported.
+    std::array<PointXY, 4> corners;
+    for (int k = 0; k < 4; ++k) corners[k] = found.tvSides[k].tpStart;
+    std::array<SideView, 4> views;
+    if (!CheckOutline(grey, corners, &views)) return DETECT_FAILED;
     *outline = found;
     return DETECT_OK;
 }

@@ -1,0 +1,115 @@
+// outline_check.cpp - the located outline judged by its own pixels: each side's middle cut into
+// stretches, and across each stretch the mean level just inside the side less the mean level just
+// outside it.
+#include "outline/outline_check.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "outline/sampling.h"
+
+namespace {
+
+// The corners may be rounded or chipped: the middle of a side leaves out this share of its length
+// at each end, and at least kEndTrimPx.
+const double kEndTrimFraction = 0.15;
+const double kEndTrimPx = 8.0;
+// Stretches per side, each read on lines across the side kAlongStepPx apart.
+const int kStretches = 8;
+const double kAlongStepPx = 1.0;
+// The levels either side are read between kFlatNearPx and kFlatFarPx from the side, in steps of
+// kAcrossStepPx: beyond the blur of the edge, within the object's face and the ground next to it.
+const double kFlatNearPx = 3.0;
+const double kFlatFarPx = 6.0;
+const double kAcrossStepPx = 0.5;
+// A single stretch may lose its step (glare, a chip in the edge, a printed mark touching it); more
+// than this many mean the side's step does not hold along it.
+const int kStretchesWithoutStep = 1;
+// The face inside a side of the other polarity differs from the face inside the other sides when
+// their levels differ by more than this share of the other sides' step.
+const double kFaceChange = 0.5;
+
+double Median(std::vector<double> v) {
+    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+    return v[v.size() / 2];
+}
+
+// The steps of the stretches of the side from a to b, the object lying towards inside, and the
+// stretches' levels just inside into *faces.
+std::vector<double> StretchSteps(const cv::Mat &levels, PointXY a, PointXY b, PointXY inside,
+                                 std::vector<double> *faces) {
+    const double length = std::hypot(b.x - a.x, b.y - a.y);
+    const double trim = std::max(kEndTrimPx, kEndTrimFraction * length);
+    if (!(length - 2.0 * trim > kStretches * kAlongStepPx)) return {};
+    const double ux = (b.x - a.x) / length, uy = (b.y - a.y) / length;
+    double nx = -uy, ny = ux;
+    if (nx * (inside.x - a.x) + ny * (inside.y - a.y) < 0.0) {
+        nx = -nx;
+        ny = -ny;
+    }
+    const double stretch = (length - 2.0 * trim) / kStretches;
+    std::vector<double> steps;
+    for (int s = 0; s < kStretches; ++s) {
+        double sum = 0.0, face = 0.0;
+        int count = 0;
+        for (double t = trim + s * stretch; t < trim + (s + 1) * stretch; t += kAlongStepPx)
+            for (double d = kFlatNearPx; d <= kFlatFarPx; d += kAcrossStepPx) {
+                const double x = a.x + t * ux, y = a.y + t * uy;
+                const double in = SampleBilinear(levels, x + d * nx, y + d * ny);
+                sum += in - SampleBilinear(levels, x - d * nx, y - d * ny);
+                face += in;
+                ++count;
+            }
+        steps.push_back(sum / count);
+        faces->push_back(face / count);
+    }
+    return steps;
+}
+
+}  // namespace
+
+bool CheckOutline(const cv::Mat &tcLevels, const std::array<PointXY, 4> &corners,
+                  std::array<SideView, 4> *sides) {
+    PointXY inside{0.0, 0.0};
+    for (const PointXY &c : corners) {
+        inside.x += 0.25 * c.x;
+        inside.y += 0.25 * c.y;
+    }
+    int brighter = 0, judged = 0;
+    for (int k = 0; k < 4; ++k) {
+        SideView &side = (*sides)[k];
+        side = SideView{};
+        std::vector<double> faces;
+        side.steps = StretchSteps(tcLevels, corners[k], corners[(k + 1) % 4], inside, &faces);
+        if (side.steps.empty()) continue;  // too short to judge in stretches
+        side.step = Median(side.steps);
+        side.inside = Median(faces);
+        brighter += side.step > 0.0 ? 1 : 0;
+        ++judged;
+        const int without = static_cast<int>(std::count_if(side.steps.begin(), side.steps.end(),
+                                                           [&](double s) { return s * side.step <= 0.0; }));
+        if (without > kStretchesWithoutStep) side.verdict = SideVerdict::kStepChanges;
+    }
+    // The object's polarity is that of most sides; where two and two disagree, all four are off. A
+    // side of the other polarity is still the object's where its face reads as the other sides' do
+    // (ground brighter than the object beside one side only: glare, a lamp, over-exposure).
+    std::vector<double> majorityFaces, majoritySteps;
+    auto other = [&](const SideView &side) {
+        return side.step > 0.0 ? 2 * brighter <= judged : 2 * brighter >= judged;
+    };
+    for (const SideView &side : *sides)
+        if (!side.steps.empty() && !other(side)) {
+            majorityFaces.push_back(side.inside);
+            majoritySteps.push_back(std::fabs(side.step));
+        }
+    bool backed = true;
+    for (SideView &side : *sides) {
+        if (side.steps.empty()) continue;
+        if (other(side) && side.verdict == SideVerdict::kBacked &&
+            (majorityFaces.empty() ||
+             std::fabs(side.inside - Median(majorityFaces)) > kFaceChange * Median(majoritySteps)))
+            side.verdict = SideVerdict::kOtherPolarity;
+        backed = backed && side.verdict == SideVerdict::kBacked;
+    }
+    return backed;
+}

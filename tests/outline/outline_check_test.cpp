@@ -1,0 +1,107 @@
+// outline_check_test.cpp - the pixels' own check of a located outline, on frames painted by exact
+// coverage: the object's outline is kept also where the ground beyond one side outshines the object,
+// and outlines that the pixels do not show as one object on its ground are refused on the side that
+// gives them away (a side on the inner edge of a printed border, a side cut across the object, a
+// step that changes sign along a side).
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
+
+#include "outline/outline_check.h"
+#include "tools/scene_render.h"
+
+namespace {
+
+struct Region {
+    std::vector<scene::Vec2> polygon;
+    double level;
+};
+
+std::vector<scene::Vec2> Box(double x0, double y0, double x1, double y1) {
+    return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+}
+
+// The regions painted in order over the ground, each over what lies beneath in proportion to its
+// exact coverage, then a slight blur and a little noise.
+cv::Mat Paint(double ground, const std::vector<Region> &regions) {
+    cv::Mat levels(480, 640, CV_64F, cv::Scalar(ground));
+    for (const Region &r : regions) {
+        const cv::Mat cover = scene::CoverageMap(r.polygon, 640, 480);
+        levels = levels.mul(1.0 - cover) + cover * r.level;
+    }
+    cv::GaussianBlur(levels, levels, cv::Size(0, 0), 0.9);
+    cv::Mat noise(levels.size(), CV_64F);
+    cv::RNG rng(7);
+    rng.fill(noise, cv::RNG::NORMAL, 0.0, 2.0);
+    cv::Mat out;
+    cv::Mat(levels + noise).convertTo(out, CV_32F);
+    return out;
+}
+
+std::array<PointXY, 4> Corners(const std::vector<scene::Vec2> &quad) {
+    return {PointXY{quad[0].x, quad[0].y}, PointXY{quad[1].x, quad[1].y}, PointXY{quad[2].x, quad[2].y},
+            PointXY{quad[3].x, quad[3].y}};
+}
+
+struct CheckCase {
+    std::string name;
+    cv::Mat levels;
+    std::vector<scene::Vec2> outline;  // corners around it; side k joins corner k to k + 1
+    std::array<SideVerdict, 4> verdicts;
+};
+
+const SideVerdict kOk = SideVerdict::kBacked;
+// A side whose verdict the case leaves open (the whole outline must still be refused).
+const SideVerdict kEither = static_cast<SideVerdict>(-1);
+
+std::vector<CheckCase> Cases() {
+    const std::vector<scene::Vec2> card = Box(160.3, 120.6, 470.2, 340.4);
+    std::vector<CheckCase> cases;
+    cases.push_back({"white card on a grey board", Paint(90, {{card, 200}}), card, {kOk, kOk, kOk, kOk}});
+    // Saturated ground past the right side: the step there turns, the card inside does not.
+    cases.push_back({"over-exposed ground past one side",
+                     Paint(90, {{Box(470.2, 60, 560, 420), 255}, {card, 200}}),
+                     card,
+                     {kOk, kOk, kOk, kOk}});
+    // A card with a black border round bright art on a light table, the left side taken on the
+    // border's inner edge: there the art is brighter than the border, elsewhere the card darker than
+    // the table.
+    const std::vector<scene::Vec2> art = Box(185.1, 145.2, 445.7, 315.9);
+    const std::vector<scene::Vec2> onArt = {{185.1, 120.6}, {470.2, 120.6}, {470.2, 340.4}, {185.1, 340.4}};
+    cases.push_back({"one side on the inner edge of a printed border",
+                     Paint(210, {{card, 35}, {art, 170}}),
+                     onArt,
+                     {kOk, kOk, kOk, SideVerdict::kOtherPolarity}});
+    // A corner cut off: the side from the middle of the top to the middle of the right runs across
+    // the card, with the card on both of its sides.
+    cases.push_back({"a side cut across the card",
+                     Paint(90, {{card, 200}}),
+                     {{160.3, 120.6}, {315.0, 120.6}, {470.2, 340.4}, {160.3, 340.4}},
+                     {kOk, SideVerdict::kStepChanges, kOk, kOk}});
+    // Half black, half white on a mid-grey board: along the top and the bottom the step changes
+    // sign halfway, and one face over one ground does not describe the card; the left and the right
+    // side, darker and brighter than the board, disagree besides.
+    cases.push_back({"a two-tone card on a mid-grey board",
+                     Paint(120, {{card, 30}, {Box(315.25, 120.6, 470.2, 340.4), 220}}),
+                     card,
+                     {SideVerdict::kStepChanges, kEither, SideVerdict::kStepChanges, kEither}});
+    return cases;
+}
+
+TEST(OutlineCheck, KeepsTheObjectsOutlineAndNamesTheSideThatGivesAWrongOneAway) {
+    for (const CheckCase &c : Cases()) {
+        SCOPED_TRACE(c.name);
+        std::array<SideView, 4> sides;
+        bool backed = true;
+        for (SideVerdict v : c.verdicts) backed = backed && v == SideVerdict::kBacked;
+        EXPECT_EQ(CheckOutline(c.levels, Corners(c.outline), &sides), backed);
+        for (int k = 0; k < 4; ++k)
+            if (c.verdicts[k] != kEither) {
+                EXPECT_EQ(sides[k].verdict, c.verdicts[k]) << "side " << k;
+            }
+    }
+}
+
+}  // namespace
