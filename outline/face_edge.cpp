@@ -22,14 +22,10 @@ const double kProfileStepPx = 0.5;
 const double kEndShare = 0.15;
 const double kAlongStepPx = 3.0;
 // The side's own edge is the strongest within kTakenReachPx of it. A second edge counts when its
-// gradient is at least kSecondShare of the side's, at least kSecondFloor grey levels per pixel, and
-// kSecondNoise times what the noise of the mean profile gives a gradient (the difference of two mean
-// levels a pixel apart): a profile of some forty places either side of a faint, soft edge holds
-// wiggles well above a fixed floor, and a band taken from them would move the side.
+// gradient is at least kSecondShare of the side's and at least kSecondFloor grey levels per pixel.
 const double kTakenReachPx = 2.0;
 const double kSecondShare = 0.1;
 const double kSecondFloor = 1.5;
-const double kSecondNoise = 5.0;
 const double kValleyShare = 0.5;
 // Levels beside an edge are read this far from it, clear of its blur.
 const double kLevelGapPx = 2.5;
@@ -52,6 +48,10 @@ const double kPaintMaxGapPx = 2.5;
 const double kPaintPastPx = 3.0;
 const double kPaintReachPx = 8.0;
 const double kPaintCornerPx = 3.0;
+// The widths of a printed border on the four sides agree within the larger of these (pixels, share
+// of the widest).
+const double kBorderWidthSlackPx = 1.5;
+const double kBorderWidthShare = 0.3;
 // A refined side lies on an examined edge when it passes within this distance of it (pixels), and
 // runs along it when the sine of the angle between them is at most kParallelSine.
 const double kSameEdgePx = 1.5;
@@ -61,12 +61,10 @@ double Cross(cv::Point2d a, cv::Point2d b) {
     return a.x * b.y - a.y * b.x;
 }
 
-// The levels across one side: level[i] at offset first + i kProfileStepPx along the inward normal,
-// and how far the mean level at one offset is uncertain from the picture's noise.
+// The levels across one side: level[i] at offset first + i kProfileStepPx along the inward normal.
 struct Profile {
     double first = 0.0;
     std::vector<double> level;
-    double noise = 0.0;  // standard deviation of a mean level, grey levels
     double At(double s) const {
         const double x = std::clamp((s - first) / kProfileStepPx, 0.0, level.size() - 1.0);
         const size_t i = std::min(static_cast<size_t>(x), level.size() - 2);
@@ -80,27 +78,15 @@ Profile MeanProfile(const cv::Mat &levels, cv::Point2d a, cv::Point2d d, cv::Poi
     const int half = static_cast<int>(std::ceil(reach / kProfileStepPx));
     p.first = -half * kProfileStepPx;
     p.level.assign(2 * half + 1, 0.0);
-    std::vector<double> squares(p.level.size(), 0.0);
     int places = 0;
     for (double t = kEndShare * length; t <= (1.0 - kEndShare) * length; t += kAlongStepPx, ++places) {
         const cv::Point2d at = a + d * t;
         for (int i = 0; i <= 2 * half; ++i) {
             const cv::Point2d q = at + n * (p.first + i * kProfileStepPx);
-            const double v = SampleBilinear(levels, q.x, q.y);
-            p.level[i] += v;
-            squares[i] += v * v;
+            p.level[i] += SampleBilinear(levels, q.x, q.y);
         }
     }
-    if (places == 0) return p;
-    // The scatter along the side at each offset: the median over the offsets, most of which lie on
-    // flat surfaces, is the noise (an edge not quite parallel to the line scatters only near it).
-    std::vector<double> scatter(p.level.size(), 0.0);
-    for (size_t i = 0; i < p.level.size(); ++i) {
-        p.level[i] /= places;
-        scatter[i] = std::max(0.0, squares[i] / places - p.level[i] * p.level[i]);
-    }
-    std::nth_element(scatter.begin(), scatter.begin() + scatter.size() / 2, scatter.end());
-    p.noise = std::sqrt(scatter[scatter.size() / 2] / places);
+    for (double &v : p.level) v /= std::max(places, 1);
     return p;
 }
 
@@ -262,8 +248,7 @@ FaceEdges FindFaceEdges(const cv::Mat &levels, const OutlineQuad &quad) {
                 look.hasTaken = true;
             }
         if (!look.hasTaken) continue;
-        const double least = std::max({kSecondFloor, kSecondShare * std::fabs(look.taken.gradient),
-                                       kSecondNoise * std::sqrt(2.0) * look.profile.noise});
+        const double least = std::max(kSecondFloor, kSecondShare * std::fabs(look.taken.gradient));
         for (const Edge &e : edges) {
             if (std::fabs(e.at) > reach || std::fabs(e.at - look.taken.at) < kMinSeparationPx ||
                 std::fabs(e.gradient) < least || !ApartFrom(look.profile, look.taken, e))
@@ -294,6 +279,21 @@ FaceEdges FindFaceEdges(const cv::Mat &levels, const OutlineQuad &quad) {
         if (judgements[k] == Judgement::kInner && !IsThinLine(looks[k]) &&
             judgements[(k + 2) % 4] == Judgement::kInner)
             settled[k] = Judgement::kUnsure;
+    // A border printed on the face hugs it all round, at one width: a band judged so on some sides
+    // only, or at widths that differ, is no border (on a faint, soft edge the mean profile's noise
+    // makes such bands), and those sides stay where they were measured.
+    double narrowest = INFINITY, widest = 0.0;
+    bool allOuter = true;
+    for (int k = 0; k < 4; ++k) {
+        allOuter = allOuter && judgements[k] == Judgement::kOuter;
+        if (judgements[k] != Judgement::kOuter) continue;
+        const double width = std::fabs(looks[k].taken.at - looks[k].second.at);
+        narrowest = std::min(narrowest, width);
+        widest = std::max(widest, width);
+    }
+    if (!allOuter || widest - narrowest > std::max(kBorderWidthSlackPx, kBorderWidthShare * widest))
+        for (Judgement &j : settled)
+            if (j == Judgement::kOuter) j = Judgement::kUnsure;
 
     std::array<double, 4> faceAt{};
     for (int k = 0; k < 4; ++k) {
