@@ -68,6 +68,14 @@ void GatherOutlineBand(const cv::Mat &levels, const std::array<PointXY, 4> &corn
         bottom = std::max(bottom, c.y);
     }
     if (!std::isfinite(top) || !std::isfinite(bottom)) return;
+    // The band covers about its length times twice the reach, and a disc at each corner: reserved
+    // at once, so that the pixels are not copied as the list grows.
+    double perimeter = 0.0;
+    for (int k = 0; k < 4; ++k)
+        perimeter += std::hypot(corners[(k + 1) % 4].x - corners[k].x, corners[(k + 1) % 4].y - corners[k].y);
+    if (std::isfinite(perimeter))
+        pixels->reserve(static_cast<size_t>(std::min(static_cast<double>(levels.total()),
+                                                     2.0 * reach * perimeter + 4.0 * 3.2 * reach * reach)));
     const int first = std::max(0, static_cast<int>(std::ceil(top - reach)));
     const int last = std::min(levels.rows - 1, static_cast<int>(std::floor(bottom + reach)));
     std::vector<std::pair<double, double>> spans;

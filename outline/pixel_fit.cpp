@@ -320,6 +320,8 @@ double TrimmedDeviation(std::vector<double> *values) {
 // inflate it). Too few such pixels: all of them, split at half share.
 double NoiseScale(const Pass &pass) {
     std::vector<double> parts[2][2];  // [plain or all][inside or outside]
+    for (auto &plainOrAll : parts)
+        for (std::vector<double> &part : plainOrAll) part.reserve(pass.residual.size());
     for (size_t n = 0; n < pass.residual.size(); ++n) {
         const double p = pass.share[n], r = pass.residual[n];
         const int side = p >= 0.5 ? 0 : 1;
@@ -446,6 +448,7 @@ struct Band {
         reach = BandReach(m.Variance());
         GatherOutlineBand(levels, corners, reach, &pixels);
         coarse.clear();
+        coarse.reserve(pixels.size() / kCoarseShare + pixels.size() / (4 * kCoarseShare) + 16);
         for (const BandPixel &px : pixels) {
             uint32_t h =
                 static_cast<uint32_t>(px.x) * 0x9E3779B1u ^ static_cast<uint32_t>(px.y) * 0x85EBCA77u;
