@@ -47,8 +47,8 @@ const double kFaintMarginShare = 0.35;
 // the step across that side falls: where the chosen hypothesis' smallest step is below this share
 // of another's, the other lies on the object's edges. (Steps of the sides that do lie on edges vary
 // far less than this over texture or print, so no smaller difference decides.)
-const double kSameOutlineShare = 0.1;
-const double kMissedSideStepShare = 0.7;
+const double kSameOutlineShare = 0.05;
+const double kMissedSideStepShare = 0.5;
 // Where the chosen hypothesis' corners lie within this distance (pixels) of the contour source's
 // own choice, that choice's corners are handed on: the refinement then starts where it always has.
 const double kAgreementPx = 3.0;
