@@ -113,22 +113,12 @@ TEST(CornerEndsScenes, InnerLineRefusedCardsMeasured) {
         const scene_test::PrintedReport got = scene_test::LastReport(run.out);
         ASSERT_TRUE(got.present) << run.out;
         // Any pairing the truth allows; the nearest one is judged.
-        double best = INFINITY;
-        const Json *want = nullptr;
-        for (const Json &r : truth["reports"].items) {
-            const double d = std::hypot(got.x - r["x"].Num(), got.y - r["y"].Num()) +
-                             std::fabs(scene_test::AngleDiffDeg(got.angleDeg, r["angle_deg"].Num()));
-            if (d < best) {
-                best = d;
-                want = &r;
-            }
-        }
-        ASSERT_NE(want, nullptr);
-        EXPECT_LE(std::fabs(got.x - (*want)["x"].Num()), kMaxPositionErrorPx);
-        EXPECT_LE(std::fabs(got.y - (*want)["y"].Num()), kMaxPositionErrorPx);
-        EXPECT_LE(std::fabs(scene_test::AngleDiffDeg(got.angleDeg, (*want)["angle_deg"].Num())),
-                  kMaxAngleErrorDeg);
-        EXPECT_LE(std::fabs(got.scale / (*want)["scale"].Num() - 1.0), kMaxScaleError);
+        scene_test::ReportError e;
+        ASSERT_TRUE(scene_test::ErrorAgainstNearestPairing(truth, got, &e));
+        EXPECT_LE(std::fabs(e.x), kMaxPositionErrorPx);
+        EXPECT_LE(std::fabs(e.y), kMaxPositionErrorPx);
+        EXPECT_LE(std::fabs(e.angleDeg), kMaxAngleErrorDeg);
+        EXPECT_LE(std::fabs(e.scale), kMaxScaleError);
     }
 }
 

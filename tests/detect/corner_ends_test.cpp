@@ -10,23 +10,16 @@
 #include <vector>
 
 #include "detect/detect.h"
+#include "support/edge_buffer.h"
 
 namespace {
 
 constexpr int32_t kSize = 130;
 
-struct Edges {
-    std::vector<uint8_t> bytes = std::vector<uint8_t>(static_cast<size_t>(kSize) * kSize, 0);
-
-    void Set(int32_t x, int32_t y, uint8_t v = 255) { bytes[static_cast<size_t>(y) * kSize + x] = v; }
-    void Row(int32_t y, int32_t x0, int32_t x1, uint8_t v = 255) {
-        for (int32_t x = x0; x <= x1; ++x) Set(x, y, v);
-    }
-    void Column(int32_t x, int32_t y0, int32_t y1) {
-        for (int32_t y = y0; y <= y1; ++y) Set(x, y);
-    }
+struct Edges : EdgeBuffer {
+    Edges() : EdgeBuffer(kSize, kSize, kSize) {}
     double Run(PointXY from, PointXY corner) const {
-        return EdgeRunBeyondCorner(bytes.data(), kSize, kSize, kSize, from, corner);
+        return EdgeRunBeyondCorner(bytes.data(), width, height, stride, from, corner);
     }
     bool Ends(const std::vector<PointXY> &corners) const {
         std::vector<LineListEntry> sides;
@@ -36,7 +29,7 @@ struct Edges {
             side.tpEnd = corners[(i + 1) % corners.size()];
             sides.push_back(side);
         }
-        return SidesEndAtCorners(bytes.data(), kSize, kSize, kSize, sides);
+        return SidesEndAtCorners(bytes.data(), width, height, stride, sides);
     }
     // The square object's outline, each edge drawn between its corners only.
     void Square() {

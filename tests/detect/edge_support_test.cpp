@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "detect/detect.h"
+#include "support/edge_buffer.h"
 
 namespace {
 
@@ -18,23 +19,9 @@ constexpr int32_t kWidth = 120, kHeight = 120;
 const PointXY kFrom = {-0.5, 10.0}, kTo = {99.5, 10.0};
 constexpr int kSamples = 80;  // samples on the side from kFrom to kTo, at x = 10 .. 89
 
-// An edge image as a plain buffer, rows stride bytes apart.
-struct Edges {
-    int32_t width, height, stride;
-    std::vector<uint8_t> bytes;
-
-    Edges(int32_t w, int32_t h, int32_t s, uint8_t padding = 0) : width(w), height(h), stride(s) {
-        bytes.assign(static_cast<size_t>(s) * static_cast<size_t>(h), 0);
-        for (int32_t y = 0; y < h; ++y)
-            for (int32_t x = w; x < s; ++x) bytes[static_cast<size_t>(y) * s + x] = padding;
-    }
-    void Set(int32_t x, int32_t y, uint8_t v = 255) { bytes[static_cast<size_t>(y) * stride + x] = v; }
-    void Row(int32_t y, int32_t x0, int32_t x1, uint8_t v = 255) {
-        for (int32_t x = x0; x <= x1; ++x) Set(x, y, v);
-    }
-    void Column(int32_t x, int32_t y0, int32_t y1) {
-        for (int32_t y = y0; y <= y1; ++y) Set(x, y);
-    }
+// An edge image whose samples along a side are counted.
+struct Edges : EdgeBuffer {
+    using EdgeBuffer::EdgeBuffer;
     double Support(PointXY from, PointXY to) const {
         return SideEdgeSupport(bytes.data(), width, height, stride, from, to);
     }

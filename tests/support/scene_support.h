@@ -257,6 +257,33 @@ inline double AngleDiffDeg(double a, double b) {
     return d;
 }
 
+// How far a printed report lies from the truth: X, Y and the angle (degrees) as differences, the
+// scale as a ratio less one.
+struct ReportError {
+    double x = 0.0, y = 0.0, angleDeg = 0.0, scale = 0.0;
+};
+
+// The error of the report against the nearest (by position plus angle) of the reports that every
+// pairing the object's symmetry allows ("reports" of the truth); false when the truth lists none.
+inline bool ErrorAgainstNearestPairing(const Json &truth, const PrintedReport &got, ReportError *error) {
+    double best = INFINITY;
+    const Json *want = nullptr;
+    for (const Json &r : truth["reports"].items) {
+        const double d = std::hypot(got.x - r["x"].Num(), got.y - r["y"].Num()) +
+                         std::fabs(AngleDiffDeg(got.angleDeg, r["angle_deg"].Num()));
+        if (d < best) {
+            best = d;
+            want = &r;
+        }
+    }
+    if (want == nullptr) return false;
+    error->x = got.x - (*want)["x"].Num();
+    error->y = got.y - (*want)["y"].Num();
+    error->angleDeg = AngleDiffDeg(got.angleDeg, (*want)["angle_deg"].Num());
+    error->scale = got.scale / (*want)["scale"].Num() - 1.0;
+    return true;
+}
+
 }  // namespace scene_test
 
 #endif  // POLYREG_TESTS_SCENE_SUPPORT_H
