@@ -352,16 +352,20 @@ FaceEdges FindFaceEdges(const cv::Mat &levels, const OutlineQuad &quad) {
 
 namespace {
 
+// Whether the side runs parallel to the face side f.
+bool RunsAlong(const LineListEntry &side, const FaceSide &f) {
+    const cv::Point2d direction(side.tpEnd.x - side.tpStart.x, side.tpEnd.y - side.tpStart.y);
+    return std::fabs(Cross(direction / std::max(1e-9, std::hypot(direction.x, direction.y)), f.direction)) <=
+           kParallelSine;
+}
+
 // The side of the outline that runs along the face side f (of the two parallel ones of a
 // parallelogram the nearer), or null.
 const LineListEntry *SideAlong(const LocatedPolygon &outline, const FaceSide &f) {
     const LineListEntry *along = nullptr;
     double nearest = INFINITY;
     for (const LineListEntry &side : outline.tvSides) {
-        const cv::Point2d direction(side.tpEnd.x - side.tpStart.x, side.tpEnd.y - side.tpStart.y);
-        if (std::fabs(Cross(direction / std::max(1e-9, std::hypot(direction.x, direction.y)), f.direction)) >
-            kParallelSine)
-            continue;
+        if (!RunsAlong(side, f)) continue;
         const double off = std::fabs((cv::Point2d(side.tpCenter.x, side.tpCenter.y) - f.point).dot(f.inward));
         if (off < nearest) {
             nearest = off;
@@ -405,11 +409,7 @@ int32_t RefineOntoFace(const cv::Mat &levels, const OutlineQuad &quad, OutlineMe
         const LineListEntry &side = found.tvSides[i];
         const cv::Point2d centre(side.tpCenter.x, side.tpCenter.y);
         for (const FaceSide &f : faces.sides) {
-            if (!f.twoEdges) continue;
-            const cv::Point2d direction(side.tpEnd.x - side.tpStart.x, side.tpEnd.y - side.tpStart.y);
-            if (std::fabs(Cross(direction / std::max(1e-9, std::hypot(direction.x, direction.y)),
-                                f.direction)) > kParallelSine)
-                continue;
+            if (!f.twoEdges || !RunsAlong(side, f)) continue;
             const double fromFace = (centre - f.point).dot(f.inward);
             SideEvidence &e = found.tvEvidence[i];
             if (std::fabs(fromFace) <= kSameEdgePx || std::fabs(fromFace - f.otherOffset) <= kSameEdgePx) {
