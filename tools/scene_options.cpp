@@ -18,21 +18,6 @@ namespace {
 // A steeper tilt is no longer the mild perspective of a camera held roughly above the object.
 const double kMaxTiltDeg = 20.0;
 
-bool ParseNumbers(const std::string &text, std::vector<double> &out) {
-    out.clear();
-    std::string item;
-    std::stringstream in(text);
-    while (std::getline(in, item, ',')) {
-        const char *begin = item.c_str();
-        char *end = nullptr;
-        errno = 0;
-        const double v = std::strtod(begin, &end);
-        if (end == begin || *end != '\0' || errno == ERANGE || !std::isfinite(v)) return false;
-        out.push_back(v);
-    }
-    return !out.empty() && text.back() != ',';
-}
-
 // True when every value lies within limit of zero.
 bool Within(const std::vector<double> &values, double limit) {
     for (double v : values)
@@ -55,6 +40,21 @@ bool ParseInt(const std::string &text, long lo, long hi, long &out) {
 }
 
 }  // namespace
+
+bool ParseNumbers(const std::string &text, std::vector<double> &out) {
+    out.clear();
+    std::string item;
+    std::stringstream in(text);
+    while (std::getline(in, item, ',')) {
+        const char *begin = item.c_str();
+        char *end = nullptr;
+        errno = 0;
+        const double v = std::strtod(begin, &end);
+        if (end == begin || *end != '\0' || errno == ERANGE || !std::isfinite(v)) return false;
+        out.push_back(v);
+    }
+    return !out.empty() && text.back() != ',';
+}
 
 std::string SceneUsage() {
     return "Usage: polyreg-scene [options]\n"

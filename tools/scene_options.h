@@ -28,6 +28,10 @@ struct SceneOptions {
     bool help = false;
 };
 
+// Reads a comma-separated list of finite numbers into out (cleared first); false, out holding what
+// was read, for an empty item, text that is not a number, a value out of range or a trailing comma.
+bool ParseNumbers(const std::string &text, std::vector<double> &out);
+
 // Parses argv into options. Returns an empty string on success, or a message naming the
 // offending argument.
 std::string ParseSceneOptions(int argc, const char *const *argv, SceneOptions &options);

@@ -3,11 +3,11 @@
 #include "tools/scene_real_faults.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
 
+#include "tools/scene_options.h"
 #include "tools/scene_render.h"
 #include "tools/scene_texture.h"
 
@@ -43,21 +43,6 @@ const Vec2 kBandDirection = {0.7071067811865476, 0.7071067811865476};
 const double kOverexposedReach = 2.0;
 const int kPatchCorners = 96;
 const double kSaturated = 255.0;
-
-bool ParseValues(const std::string &text, std::vector<double> *out) {
-    out->clear();
-    std::string item;
-    std::stringstream in(text);
-    while (std::getline(in, item, ',')) {
-        const char *begin = item.c_str();
-        char *end = nullptr;
-        errno = 0;
-        const double v = std::strtod(begin, &end);
-        if (end == begin || *end != '\0' || errno == ERANGE || !std::isfinite(v)) return false;
-        out->push_back(v);
-    }
-    return !out->empty() && text.back() != ',';
-}
 
 Vec2 Sub(Vec2 a, Vec2 b) {
     return {a.x - b.x, a.y - b.y};
@@ -131,7 +116,7 @@ void Blend(cv::Mat &image, const std::vector<Vec2> &polygon, double level) {
 bool ParseRealFaultOption(const std::string &name, const std::string &value, RealFaults *f,
                           std::string *error) {
     std::vector<double> v;
-    const bool one = ParseValues(value, &v) && v.size() == 1;
+    const bool one = ParseNumbers(value, v) && v.size() == 1;
     const std::string bad = "bad value for " + name + ": '" + value + "'";
     error->clear();
     if (name == "--corner-radius") {
@@ -155,7 +140,7 @@ bool ParseRealFaultOption(const std::string &name, const std::string &value, Rea
         else
             f->thickness = v[0];
     } else if (name == "--side-contrast") {
-        if (!ParseValues(value, &v) || v.size() != 4) {
+        if (!ParseNumbers(value, v) || v.size() != 4) {
             *error = bad;
         } else {
             for (int k = 0; k < 4; ++k)
