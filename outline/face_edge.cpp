@@ -15,6 +15,11 @@ namespace {
 // shortest side if more; nearer than kMinSeparationPx the two edges blur into one.
 const double kMinReachPx = 8.0;
 const double kReachShare = 0.03;
+// The thickness of a book or a board seen at a slant shows as a band of layers up to this share of the
+// outline's shortest side.
+const double kLayerReachShare = 0.04;
+// Each layer's edge is at least this share of the taken edge's gradient.
+const double kLayerShare = 0.2;
 const double kMinSeparationPx = 2.0;
 // The mean profile: levels every kProfileStepPx across the side, averaged over its middle (this share
 // of its length left out at both ends, where corners bend away) at places kAlongStepPx apart.
@@ -29,8 +34,11 @@ const double kSecondFloor = 1.5;
 const double kValleyShare = 0.5;
 // Levels beside an edge are read this far from it, clear of its blur.
 const double kLevelGapPx = 2.5;
-// Two edges of opposite sense at most this far apart bound a thin line.
+// Two edges of opposite sense at most this far apart bound a thin line. A line drawn on one surface
+// stands out from the levels on its two sides by more than they differ: by at least 1 / kMarkShare
+// times as much.
 const double kThinLinePx = 4.0;
+const double kMarkShare = 0.5;
 // The band between two edges is like the ground beyond them, or like the face within them, when it
 // differs from that by at most this share of the contrast across both.
 const double kLikeShare = 0.25;
@@ -131,9 +139,76 @@ struct SideLook {
     Profile profile;
     bool hasTaken = false, hasSecond = false;
     Edge taken{0.0, 0.0}, second{0.0, 0.0};
+    bool secondIsMark = false;  // the second edge is a flank of a line drawn on one surface
+    bool layered = false;       // a band of several layers runs inside the side, up to innermost
+    Edge innermost{0.0, 0.0};
 };
 
-enum class Judgement { kInner, kOuter, kUnsure };
+// kMark: the second edge belongs to a line on the face or on the ground, and the side stays.
+enum class Judgement { kInner, kOuter, kUnsure, kMark };
+
+// The flank of a line on one surface: two edges of opposite sense close together, both on one side
+// of the taken edge, with like levels before and after them (print on the face, a crease or a
+// faint shadow line on the table). e0 is the nearer to the taken edge.
+bool IsMarkPair(const Profile &p, const Edge &taken, const Edge &e0, const Edge &e1,
+                double widest = kThinLinePx) {
+    const double sense = e0.at > taken.at ? 1.0 : -1.0;
+    if ((e1.at - taken.at) * sense <= 0.0 || e0.gradient * e1.gradient >= 0.0 ||
+        std::fabs(e1.at - e0.at) > widest)
+        return false;
+    const double nearGap = std::min(kLevelGapPx, 0.5 * std::fabs(e0.at - taken.at));
+    const double before = p.At(e0.at - sense * nearGap), after = p.At(e1.at + sense * kLevelGapPx);
+    const double line = p.At(0.5 * (e0.at + e1.at));
+    return std::fabs(before - after) <=
+           kMarkShare * std::min(std::fabs(line - before), std::fabs(line - after));
+}
+
+// The edges (in the order of the profile) with the flanks of lines drawn on one surface taken out;
+// the taken edge is never one of them.
+std::vector<Edge> WithoutMarks(const Profile &p, const std::vector<Edge> &edges, const Edge &taken,
+                               std::vector<Edge> *marks) {
+    std::vector<Edge> kept;
+    for (size_t i = 0; i < edges.size(); ++i) {
+        const bool isTaken = edges[i].at == taken.at;
+        if (!isTaken && i + 1 < edges.size() && edges[i + 1].at != taken.at &&
+            IsMarkPair(p, taken, edges[i].at > taken.at ? edges[i] : edges[i + 1],
+                       edges[i].at > taken.at ? edges[i + 1] : edges[i])) {
+            marks->push_back(edges[i]);
+            marks->push_back(edges[i + 1]);
+            ++i;
+            continue;
+        }
+        kept.push_back(edges[i]);
+    }
+    return kept;
+}
+
+// Whether a band of two layers or more runs inside the taken edge, each layer's edge apart from the
+// one before it and the band no wider than reach: the thickness of a book or a board seen at a slant (page
+// block, board edge, the bevel catching the light) lies outside the face, and the face edge is the band's
+// innermost edge.
+bool InnermostLayer(const Profile &p, const std::vector<Edge> &edges, const Edge &taken, double reach,
+                    Edge *innermost) {
+    int layers = 0;
+    const Edge *last = &taken, *previous = &taken;
+    for (const Edge &e : edges) {
+        // Edges of opposite sense are two however near; a faint wiggle on the face is no layer.
+        const bool sameSense = e.gradient * last->gradient > 0.0;
+        if (e.at <= last->at || (sameSense && e.at < last->at + kMinSeparationPx) ||
+            e.at - taken.at > reach || std::fabs(e.gradient) < kLayerShare * std::fabs(taken.gradient) ||
+            !ApartFrom(p, *last, e))
+            continue;
+        previous = last;
+        last = &e;
+        ++layers;
+    }
+    if (layers < 2) return false;
+    // A bright or dark stripe whose two sides are alike is light on one surface (the highlight along a
+    // rounded spine), not a layer of its own.
+    if (IsMarkPair(p, taken, *previous, *last, reach)) return false;
+    *innermost = *last;
+    return true;
+}
 
 // Whether the side's two edges bound a thin line: of opposite sense, close together.
 bool IsThinLine(const SideLook &side) {
@@ -231,6 +306,7 @@ FaceEdges FindFaceEdges(const cv::Mat &levels, const OutlineQuad &quad) {
         shortest =
             std::min(shortest, std::hypot(quad[(k + 1) % 4].x - quad[k].x, quad[(k + 1) % 4].y - quad[k].y));
     const double reach = std::max(kMinReachPx, kReachShare * shortest);
+    const double layerReach = std::max(kMinReachPx, kLayerReachShare * shortest);
 
     std::array<SideLook, 4> looks;
     std::vector<double> insides;
@@ -239,7 +315,8 @@ FaceEdges FindFaceEdges(const cv::Mat &levels, const OutlineQuad &quad) {
         if (!LineOf(quad, k, &look.a, &look.d, &look.length)) return result;
         look.n = cv::Point2d(-look.d.y, look.d.x);
         if ((centre - look.a).dot(look.n) < 0.0) look.n = -look.n;
-        look.profile = MeanProfile(levels, look.a, look.d, look.n, look.length, reach + kLevelGapPx + 1.0);
+        look.profile = MeanProfile(levels, look.a, look.d, look.n, look.length,
+                                   std::max(reach, layerReach) + kLevelGapPx + 1.0);
         const std::vector<Edge> edges = EdgesOf(look.profile);
         for (const Edge &e : edges)
             if (std::fabs(e.at) <= kTakenReachPx &&
@@ -249,15 +326,23 @@ FaceEdges FindFaceEdges(const cv::Mat &levels, const OutlineQuad &quad) {
             }
         if (!look.hasTaken) continue;
         const double least = std::max(kSecondFloor, kSecondShare * std::fabs(look.taken.gradient));
-        for (const Edge &e : edges) {
+        std::vector<Edge> strong;
+        for (const Edge &e : edges)
+            if (std::fabs(e.gradient) >= least) strong.push_back(e);
+        std::vector<Edge> marks;
+        const std::vector<Edge> layers = WithoutMarks(look.profile, strong, look.taken, &marks);
+        for (const Edge &e : strong) {
             if (std::fabs(e.at) > reach || std::fabs(e.at - look.taken.at) < kMinSeparationPx ||
-                std::fabs(e.gradient) < least || !ApartFrom(look.profile, look.taken, e))
+                !ApartFrom(look.profile, look.taken, e))
                 continue;
             if (!look.hasSecond || std::fabs(e.gradient) > std::fabs(look.second.gradient)) {
                 look.second = e;
                 look.hasSecond = true;
             }
         }
+        for (const Edge &m : marks)
+            if (look.hasSecond && m.at == look.second.at) look.secondIsMark = true;
+        look.layered = InnermostLayer(look.profile, layers, look.taken, layerReach, &look.innermost);
         if (!look.hasSecond) insides.push_back(look.profile.At(look.taken.at + kLevelGapPx));
     }
     double reference = NAN;
@@ -267,17 +352,28 @@ FaceEdges FindFaceEdges(const cv::Mat &levels, const OutlineQuad &quad) {
     }
 
     std::array<Judgement, 4> judgements;
-    for (int k = 0; k < 4; ++k)
-        judgements[k] =
-            looks[k].hasTaken && looks[k].hasSecond ? JudgeBand(looks[k], reference) : Judgement::kUnsure;
+    for (int k = 0; k < 4; ++k) {
+        SideLook &look = looks[k];
+        if (look.layered) {
+            look.second = look.innermost;
+            look.hasSecond = true;
+            judgements[k] = Judgement::kInner;
+        } else if (look.hasTaken && look.hasSecond) {
+            judgements[k] = look.secondIsMark ? Judgement::kMark : JudgeBand(look, reference);
+        } else {
+            judgements[k] = Judgement::kUnsure;
+        }
+    }
     // The rim and the shadow of a flat object lie where it is displaced in one direction (its lower
     // side, the light's fall): along at most two neighbouring sides, never along two opposite ones.
     // A wide band judged so whose opposite side has one too is no rim (print along the side); a thin
     // line may run all round (the gap where the object lifts off the paper).
     std::array<Judgement, 4> settled = judgements;
+    // A band of layers outweighs a plain band opposite it.
     for (int k = 0; k < 4; ++k)
         if (judgements[k] == Judgement::kInner && !IsThinLine(looks[k]) &&
-            judgements[(k + 2) % 4] == Judgement::kInner)
+            judgements[(k + 2) % 4] == Judgement::kInner &&
+            !(looks[k].layered && !looks[(k + 2) % 4].layered))
             settled[k] = Judgement::kUnsure;
     // A border printed on the face hugs it all round, at one width: a band judged so on some sides
     // only, or at widths that differ, is no border (on a faint, soft edge the mean profile's noise
@@ -305,7 +401,9 @@ FaceEdges FindFaceEdges(const cv::Mat &levels, const OutlineQuad &quad) {
         if (!look.hasTaken || !look.hasSecond) continue;
         const Judgement judgement = settled[k];
         const bool takenIsInner = look.taken.at > look.second.at;
-        const bool inner = judgement == Judgement::kUnsure ? takenIsInner : judgement == Judgement::kInner;
+        const bool inner = judgement == Judgement::kUnsure || judgement == Judgement::kMark
+                               ? takenIsInner
+                               : judgement == Judgement::kInner;
         const Edge &face = inner == takenIsInner ? look.taken : look.second;
         const Edge &other = inner == takenIsInner ? look.second : look.taken;
         faceAt[k] = face.at;

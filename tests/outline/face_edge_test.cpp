@@ -105,6 +105,44 @@ std::vector<BandCase> Cases() {
                      false,
                      {true, true, true, true},
                      0.05});
+    // A book's thickness seen at a slant along its right and bottom sides: the dark lower board (40)
+    // outside, the bright page block (170) between it and the blue cover (100); on the far sides a
+    // bright line printed 6 px inside the cover. Found on the board's outer edge; the face is inside
+    // the band's innermost edge, and the printed lines are no edge of it (lying within the
+    // refinement's reach, they pull its sides by a few hundredths of a pixel).
+    cases.push_back(
+        {"layered thickness band on two sides, lines printed on the face",
+         Paint(200,
+               {{{{440, 150}, {442.5, 152.5}, {442.5, 302.5}, {202.5, 302.5}, {200, 300}, {440, 300}}, 170},
+                {{{442.5, 152.5},
+                  {446.5, 156.5},
+                  {446.5, 306.5},
+                  {206.5, 306.5},
+                  {202.5, 302.5},
+                  {442.5, 302.5}},
+                 40},
+                {Box(212, 156, 430, 158), 140},
+                {Box(206, 162, 208, 290), 140},
+                {Box(200, 150, 440, 156), 100},
+                {Box(200, 158, 440, 300), 100},
+                {Box(208, 156, 212, 158), 100},
+                {Box(430, 156, 440, 158), 100}}),
+         QuadOf(200, 150, 446.5, 306.5),
+         QuadOf(200, 150, 440, 300),
+         true,
+         {true, true, true, true},
+         0.25});
+    // The highlight along a rounded spine: a bright stripe 5 to 11 px inside the dark silhouette, the
+    // cover as dark beyond it. The silhouette is the outline.
+    cases.push_back({"highlight along a rounded spine",
+                     Paint(190, {{Box(205, 150, 211, 300), 150},
+                                 {Box(200, 150, 205, 300), 50},
+                                 {Box(211, 150, 440, 300), 50}}),
+                     QuadOf(200, 150, 440, 300),
+                     QuadOf(200, 150, 440, 300),
+                     false,
+                     {false, false, false, true},
+                     0.05});
     return cases;
 }
 
