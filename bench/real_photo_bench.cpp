@@ -7,10 +7,11 @@
 // corners on the untouched photo are also compared with the annotation. The photos lie outside the
 // repository (their licences are unclear) and are read from a directory given at run time.
 //
-// Usage: real_photo_bench [--short] [PHOTO_DIR]. The directory is PHOTO_DIR, else
+// Usage: real_photo_bench [--short] [--each] [PHOTO_DIR]. The directory is PHOTO_DIR, else
 // $POLYREG_REAL_PHOTOS, else the one named at build time; without photos the program says so and
 // exits with 0. --short runs every mode on one photo and one motion and judges nothing, to show in
-// CI that the program builds and runs.
+// CI that the program builds and runs. --each also prints every motion's verdict and errors, to
+// find the copies a mode gets wrong.
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -271,16 +272,24 @@ bool LoadPhotos(const std::filesystem::path &dir, std::vector<Photo> *photos) {
     return !photos->empty();
 }
 
+// The motion as --each names it in front of a verdict.
+std::string MotionName(const Motion &motion) {
+    char s[96];
+    std::snprintf(s, sizeof s, "  turn %.1f deg, scale %.2f, shift %.1f,%.1f  ", motion.turnDeg, motion.scale,
+                  motion.shift.x, motion.shift.y);
+    return s;
+}
+
 std::filesystem::path PhotoDir(int argc, char **argv) {
     for (int k = 1; k < argc; ++k)
-        if (std::strcmp(argv[k], "--short") != 0) return argv[k];
+        if (std::strcmp(argv[k], "--short") != 0 && std::strcmp(argv[k], "--each") != 0) return argv[k];
     if (const char *env = std::getenv("POLYREG_REAL_PHOTOS")) return env;
     return POLYREG_REAL_PHOTOS_DEFAULT;
 }
 
 // Measures every motion of one photo in every mode into t; with judge false only prints what each
-// mode reports.
-void MeasurePhoto(const Photo &photo, const std::vector<Motion> &motions, bool judge, Tallies *t) {
+// mode reports, with each true also prints every verdict.
+void MeasurePhoto(const Photo &photo, const std::vector<Motion> &motions, bool judge, bool each, Tallies *t) {
     const Frame base = Prepare(photo.colour);
     for (int m = 0; m < kModes; ++m) {
         const std::optional<std::array<PointXY, 4>> c = Corners(static_cast<Mode>(m), base);
@@ -310,7 +319,8 @@ void MeasurePhoto(const Photo &photo, const std::vector<Motion> &motions, bool j
             Tally &a = (*t)[m];
             if (!got.ok) {
                 ++a.refused;
-                if (!judge) std::printf("%s: refused\n", kModeNames[m]);
+                if (!judge || each)
+                    std::printf("%s%s: refused\n", each ? MotionName(motion).c_str() : "", kModeNames[m]);
                 continue;
             }
             // The contour route's corners are paired by the truth, so that only its geometry is judged.
@@ -325,6 +335,9 @@ void MeasurePhoto(const Photo &photo, const std::vector<Motion> &motions, bool j
             const bool within = e.xy <= kPositionSlackPx + photo.accuracyPx && e.angleDeg <= kAngleBoundDeg &&
                                 e.scalePercent <= kScaleBoundPercent;
             ++(within ? a.measured : a.wrong);
+            if (each)
+                std::printf("%s%s: %s (errors %.3f px, %.4f deg, %.4f %%)\n", MotionName(motion).c_str(),
+                            kModeNames[m], within ? "measured" : "WRONG", e.xy, e.angleDeg, e.scalePercent);
             a.worstXy = std::max(a.worstXy, e.xy);
             a.worstAngleDeg = std::max(a.worstAngleDeg, e.angleDeg);
             a.worstScalePercent = std::max(a.worstScalePercent, e.scalePercent);
@@ -335,8 +348,11 @@ void MeasurePhoto(const Photo &photo, const std::vector<Motion> &motions, bool j
 }  // namespace
 
 int main(int argc, char **argv) {
-    bool shortMode = false;
-    for (int k = 1; k < argc; ++k) shortMode = shortMode || std::strcmp(argv[k], "--short") == 0;
+    bool shortMode = false, each = false;
+    for (int k = 1; k < argc; ++k) {
+        shortMode = shortMode || std::strcmp(argv[k], "--short") == 0;
+        each = each || std::strcmp(argv[k], "--each") == 0;
+    }
     const std::filesystem::path dir = PhotoDir(argc, argv);
     std::vector<Photo> photos;
     if (!std::filesystem::exists(dir / "corners.json")) {
@@ -357,7 +373,7 @@ int main(int argc, char **argv) {
     if (shortMode) {
         Tallies t{};
         std::printf("%s, one motion, not judged:\n", photos[0].file.c_str());
-        MeasurePhoto(photos[0], {Motions()[1]}, false, &t);
+        MeasurePhoto(photos[0], {Motions()[1]}, false, false, &t);
         return 0;
     }
     std::printf(
@@ -367,7 +383,8 @@ int main(int argc, char **argv) {
     Tallies total{};
     for (const Photo &photo : photos) {
         Tallies t{};
-        MeasurePhoto(photo, Motions(), true, &t);
+        if (each) std::printf("%s\n", photo.file.c_str());
+        MeasurePhoto(photo, Motions(), true, each, &t);
         std::printf("%s (accuracy %.1f px, %d motions)\n\n", photo.file.c_str(), photo.accuracyPx,
                     t[0].measured + t[0].refused + t[0].wrong);
         PrintTable(t, 1);

@@ -54,9 +54,11 @@ int32_t RefineOutlineLevels(const cv::Mat &tcLevels, const std::array<cv::Point2
 // the corners of the fit to every pixel of a band round the outline, published in the detector's
 // order with the evidence of start's sides and the corners' covariance in that order. Returns the
 // fit's outcome, kNoMemory also when the sides' crossings cannot be computed (their solver's lack of
-// memory); *outline is filled only for kMeasured.
+// memory); *outline (and *blurSigma, the blur's deviation the fit measured, when given) is filled
+// only for kMeasured.
 PixelFitOutcome MeasureOutlineFromPixels(const cv::Mat &tcLevels, const LocatedPolygon &start,
-                                         double startBlur, LocatedPolygon *outline);
+                                         double startBlur, LocatedPolygon *outline,
+                                         double *blurSigma = nullptr);
 
 // The fine locator: FindOutlineCandidate, the outline measured from the candidate (the edge points'
 // first round, then the fit to the pixels, the profile model where that cannot settle) onto the

@@ -30,7 +30,7 @@ LineListEntry SideThrough(PointXY a, PointXY b, int32_t votes) {
 }  // namespace
 
 PixelFitOutcome MeasureOutlineFromPixels(const cv::Mat &tcLevels, const LocatedPolygon &start,
-                                         double startBlur, LocatedPolygon *outline) {
+                                         double startBlur, LocatedPolygon *outline, double *blurSigma) {
     if (start.tvSides.size() != 4 || start.tvEvidence.size() != 4) return PixelFitOutcome::kFailed;
     std::array<PointXY, 4> corners;
     for (int k = 0; k < 4; ++k) corners[k] = start.tvSides[k].tpStart;
@@ -70,5 +70,6 @@ PixelFitOutcome MeasureOutlineFromPixels(const cv::Mat &tcLevels, const LocatedP
         for (int j = 0; j < 8; ++j)
             outline->tvCornerCovariance[i * 8 + j] =
                 fit.cornerCovariance[(2 * from[i / 2] + i % 2) * 8 + 2 * from[j / 2] + j % 2];
+    if (blurSigma != nullptr) *blurSigma = fit.blurSigma;
     return PixelFitOutcome::kMeasured;
 }

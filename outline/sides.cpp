@@ -463,15 +463,65 @@ int32_t RefineOutlineLevels(const cv::Mat &grey, const Quad &quad, LocatedPolygo
 
 namespace {
 
+// The largest distance from a corner of a to the nearest corner of b, pixels.
+double WorstCornerShift(const LocatedPolygon &a, const LocatedPolygon &b) {
+    double worst = 0.0;
+    for (const LineListEntry &p : a.tvSides) {
+        double nearest = INFINITY;
+        for (const LineListEntry &q : b.tvSides)
+            nearest = std::min(nearest, std::hypot(p.tpStart.x - q.tpStart.x, p.tpStart.y - q.tpStart.y));
+        worst = std::max(worst, nearest);
+    }
+    return worst;
+}
+
+// The largest standard deviation of a corner of o, from its covariance; 0 when it states none.
+double WorstCornerSigma(const LocatedPolygon &o) {
+    if (o.tvCornerCovariance.size() != 64) return 0.0;
+    double sigma = 0.0;
+    for (int k = 0; k < 4; ++k)
+        sigma = std::max(sigma, std::sqrt(o.tvCornerCovariance[(2 * k) * 8 + 2 * k] +
+                                          o.tvCornerCovariance[(2 * k + 1) * 8 + 2 * k + 1]));
+    return sigma;
+}
+
+// The fit to the pixels models sharp corners on planes of light. Where the object is not that (its
+// edge running into a cast shadow's edge on the ground, its corners rounded) the fit can lean a side
+// by pixels while the edge points along the side, whose corner stretches are left out, stay on the
+// edge. Such a lean is many times the edge points' own scatter: a fit whose corners lie within
+// kPixelFitLeanSigmas of it is not questioned. Nor is one within kPixelFitLeanPx, or within
+// kPixelFitLeanBlurShare of the blur's deviation: the edge points' short profile window places them
+// on a strongly blurred edge only to about that, where the fit, which models the blur, is the better
+// measure. A questioned fit is judged by edge points gathered round its own outline. When they
+// confirm it, or lie nearer to it than to the first round (which had then started far off, and the
+// fit mends that), it stands; when they return to the first round's lines, they are the measurement.
+const double kPixelFitLeanSigmas = 12.0;
+const double kPixelFitLeanPx = 1.0;
+const double kPixelFitLeanBlurShare = 0.5;
+
+bool Leans(const LocatedPolygon &fit, const LocatedPolygon &edges, double blurSigma) {
+    const double shiftPx = WorstCornerShift(fit, edges);
+    return shiftPx > std::max(kPixelFitLeanPx, kPixelFitLeanBlurShare * blurSigma) &&
+           shiftPx > kPixelFitLeanSigmas * WorstCornerSigma(edges);
+}
+
 // The outline measured from a candidate: the fit to the pixels starts from the edge points' first
-// round; where it cannot settle, the edge points' second round, the profile model, stands in.
+// round; where it cannot settle, the edge points' second round, the profile model, stands in, and
+// where it leans away from the edges, that second round laid round the fit's own outline.
 int32_t MeasureFromCandidate(const cv::Mat &grey, const Quad &quad, LocatedPolygon *found) {
     LocatedPolygon rough;
     if (RoughOutlineLevels(grey, quad, &rough) != DETECT_OK) return DETECT_FAILED;
-    const PixelFitOutcome outcome = MeasureOutlineFromPixels(grey, rough, kStartBlurPx, found);
+    double blur = kStartBlurPx;
+    const PixelFitOutcome outcome = MeasureOutlineFromPixels(grey, rough, kStartBlurPx, found, &blur);
     if (outcome == PixelFitOutcome::kNoMemory) return DETECT_FAILED;
-    if (outcome != PixelFitOutcome::kMeasured && RefineOutlineLevels(grey, quad, found) != DETECT_OK)
-        return DETECT_FAILED;
+    if (outcome != PixelFitOutcome::kMeasured) return RefineOutlineLevels(grey, quad, found);
+    if (!Leans(*found, rough, blur)) return DETECT_OK;
+    Quad fitted;
+    for (int k = 0; k < 4; ++k) fitted[k] = {found->tvSides[k].tpStart.x, found->tvSides[k].tpStart.y};
+    LocatedPolygon edges;
+    if (RefineOutlineLevels(grey, fitted, &edges) != DETECT_OK || !Leans(*found, edges, blur))
+        return DETECT_OK;
+    if (WorstCornerShift(edges, rough) < WorstCornerShift(edges, *found)) *found = edges;
     return DETECT_OK;
 }
 

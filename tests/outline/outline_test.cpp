@@ -1,6 +1,7 @@
-// fine_outline_test.cpp - the outline finder and the side refinement on frames rendered in memory:
-// the detector's conventions for order and fields, the evidence of each side, a rough start refined,
-// the outermost of nested outlines, the frames it must refuse, and a lack of memory in the fits.
+// outline_test.cpp - the outline finder and the side refinement on frames rendered in memory: the
+// detector's conventions for order and fields, the evidence of each side, a rough start refined, the
+// outermost of nested outlines, a cast shadow across the ground, the frames it must refuse, and a
+// lack of memory in the fits.
 #include <cmath>
 #include <cstring>
 
@@ -185,6 +186,46 @@ TEST(FineOutline, TakesTheObjectNotItsPrintedFrame) {
         double nearest = INFINITY;
         for (const scene::Vec2 &t : f.ordered) nearest = std::min(nearest, std::hypot(p.x - t.x, p.y - t.y));
         EXPECT_LT(nearest, 3.0);
+    }
+}
+
+// A shadow cast across the ground, its soft edge leaning across the card's left side near a corner
+// (the frame dimmed by a logistic step along a line), as when half a desk lies in the shade. The
+// light there is no plane, and a fit of planes leans the side towards the shadow by pixels; the
+// edges themselves stay sharp and straight, so the outline stays on them.
+TEST(FineOutline, ACastShadowAcrossTheGroundDoesNotLeanASide) {
+    struct Shadow {
+        double angleDeg, softPx;  // the shadow edge's direction and the width of its soft step
+    };
+    for (const Shadow &shadow : {Shadow{60.0, 5.0}, Shadow{60.0, 20.0}, Shadow{75.0, 5.0}}) {
+        SCOPED_TRACE(shadow.angleDeg);
+        SCOPED_TRACE(shadow.softPx);
+        scene::Look look;
+        look.width = 800;
+        look.height = 600;
+        look.objectLevel = 40;
+        look.backgroundLevel = 210;
+        look.blurSigma = 1.2;
+        look.noiseSigma = 2.0;
+        const Frame f = RenderBase({"dark card", look, 420, {399.5, 299.5}, 90.5, {0, 0}, 0, 1.0});
+        const double a = shadow.angleDeg * fine_test::kPi / 180.0;
+        const double nx = -std::sin(a), ny = std::cos(a);
+        const double kDepth = 0.45, kThroughX = 250.0, kThroughY = 300.0;  // the shadow's darkest share
+        cv::Mat shaded = f.grey.clone();
+        for (int y = 0; y < shaded.rows; ++y)
+            for (int x = 0; x < shaded.cols; ++x) {
+                const double d = (x - kThroughX) * nx + (y - kThroughY) * ny;
+                const double light = 1.0 - kDepth / (1.0 + std::exp(d / shadow.softPx));
+                shaded.at<uchar>(y, x) = cv::saturate_cast<uchar>(shaded.at<uchar>(y, x) * light);
+            }
+        LocatedPolygon outline;
+        ASSERT_EQ(LocateFineOutline(shaded, &outline), DETECT_OK);
+        for (const LineListEntry &side : outline.tvSides) {
+            double nearest = INFINITY;
+            for (const scene::Vec2 &t : f.ordered)
+                nearest = std::min(nearest, std::hypot(side.tpStart.x - t.x, side.tpStart.y - t.y));
+            EXPECT_LT(nearest, 0.15);
+        }
     }
 }
 
