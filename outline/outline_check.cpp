@@ -29,6 +29,15 @@ const int kStretchesWithoutStep = 1;
 // their levels differ by more than this share of the other sides' step.
 const double kFaceChange = 0.5;
 
+// A face of more than one colour (half black and half white, print running out to the edge) steps
+// up from the ground along part of a side and down along the rest, while the ground beyond stays
+// one surface. A step of a stretch counts for its sign from kClearStep grey levels; at each change
+// of sign the level outside moves by at most kGroundShare of the move of the level inside; and a side
+// passes at most kMaxFaceChanges colours of the face.
+const double kClearStep = 16.0;
+const double kGroundShare = 0.25;
+const int kMaxFaceChanges = 2;
+
 double Median(std::vector<double> v) {
     std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
     return v[v.size() / 2];
@@ -66,6 +75,28 @@ std::vector<double> StretchSteps(const cv::Mat &levels, PointXY a, PointXY b, Po
     return steps;
 }
 
+// Whether the steps of a side change sign where its face changes colour and only there: every
+// stretch but those next to a change clears the step, and across each change the ground stays.
+bool FaceChangesAlong(const std::vector<double> &steps, const std::vector<double> &faces) {
+    int previous = -1, changes = 0, unclear = 0;
+    for (size_t i = 0; i < steps.size(); ++i) {
+        if (std::fabs(steps[i]) < kClearStep) {
+            ++unclear;
+            continue;
+        }
+        if (previous >= 0 && steps[i] * steps[previous] < 0.0) {
+            const double faceMove = faces[i] - faces[previous];
+            const double groundMove = (faces[i] - steps[i]) - (faces[previous] - steps[previous]);
+            if (static_cast<int>(i) - previous > 2 ||
+                std::fabs(groundMove) > kGroundShare * std::fabs(faceMove))
+                return false;
+            ++changes;
+        }
+        previous = static_cast<int>(i);
+    }
+    return changes > 0 && changes <= kMaxFaceChanges && unclear <= kStretchesWithoutStep + changes;
+}
+
 }  // namespace
 
 bool CheckOutline(const cv::Mat &tcLevels, const std::array<PointXY, 4> &corners,
@@ -76,38 +107,53 @@ bool CheckOutline(const cv::Mat &tcLevels, const std::array<PointXY, 4> &corners
         inside.y += 0.25 * c.y;
     }
     int brighter = 0, judged = 0;
+    bool twoTone = false;
     for (int k = 0; k < 4; ++k) {
         SideView &side = (*sides)[k];
         side = SideView{};
-        std::vector<double> faces;
-        side.steps = StretchSteps(tcLevels, corners[k], corners[(k + 1) % 4], inside, &faces);
+        side.steps = StretchSteps(tcLevels, corners[k], corners[(k + 1) % 4], inside, &side.faces);
         if (side.steps.empty()) continue;  // too short to judge in stretches
         side.step = Median(side.steps);
-        side.inside = Median(faces);
-        brighter += side.step > 0.0 ? 1 : 0;
-        ++judged;
+        side.inside = Median(side.faces);
         const int without = static_cast<int>(std::count_if(side.steps.begin(), side.steps.end(),
                                                            [&](double s) { return s * side.step <= 0.0; }));
-        if (without > kStretchesWithoutStep) side.verdict = SideVerdict::kStepChanges;
+        if (without > kStretchesWithoutStep) {
+            side.faceChanges = FaceChangesAlong(side.steps, side.faces);
+            if (!side.faceChanges) side.verdict = SideVerdict::kStepChanges;
+        }
+        twoTone = twoTone || side.faceChanges;
+        if (side.faceChanges) continue;  // of both polarities
+        brighter += side.step > 0.0 ? 1 : 0;
+        ++judged;
     }
     // The object's polarity is that of most sides; where two and two disagree, all four are off. A
     // side of the other polarity is still the object's where its face reads as the other sides' do
-    // (ground brighter than the object beside one side only: glare, a lamp, over-exposure).
+    // (ground brighter than the object beside one side only: glare, a lamp, over-exposure), or, on a
+    // face of more than one colour, as the face at the nearer end of a neighbouring side that crosses
+    // from one colour to the other: the face runs on round the corner.
     std::vector<double> majorityFaces, majoritySteps;
     auto other = [&](const SideView &side) {
         return side.step > 0.0 ? 2 * brighter <= judged : 2 * brighter >= judged;
     };
     for (const SideView &side : *sides)
-        if (!side.steps.empty() && !other(side)) {
+        if (!side.steps.empty() && !side.faceChanges && !other(side)) {
             majorityFaces.push_back(side.inside);
             majoritySteps.push_back(std::fabs(side.step));
         }
+    auto runsOnRound = [&](int k) {
+        const SideView &side = (*sides)[k], &before = (*sides)[(k + 3) % 4], &after = (*sides)[(k + 1) % 4];
+        const double near = kFaceChange * std::fabs(side.step);
+        return (before.faceChanges && std::fabs(before.faces.back() - side.inside) <= near) ||
+               (after.faceChanges && std::fabs(after.faces.front() - side.inside) <= near);
+    };
     bool backed = true;
-    for (SideView &side : *sides) {
+    for (int k = 0; k < 4; ++k) {
+        SideView &side = (*sides)[k];
         if (side.steps.empty()) continue;
-        if (other(side) && side.verdict == SideVerdict::kBacked &&
+        if (!side.faceChanges && other(side) && side.verdict == SideVerdict::kBacked &&
             (majorityFaces.empty() ||
-             std::fabs(side.inside - Median(majorityFaces)) > kFaceChange * Median(majoritySteps)))
+             std::fabs(side.inside - Median(majorityFaces)) > kFaceChange * Median(majoritySteps)) &&
+            !(twoTone && runsOnRound(k)))
             side.verdict = SideVerdict::kOtherPolarity;
         backed = backed && side.verdict == SideVerdict::kBacked;
     }

@@ -28,6 +28,9 @@ struct SideView {
     double step = 0.0;          // the median of the stretches' steps, grey levels (inside less outside)
     double inside = 0.0;        // the median of the stretches' levels just inside the side
     std::vector<double> steps;  // every stretch's step, from the side's start to its end
+    std::vector<double> faces;  // every stretch's level just inside the side, in the same order
+    bool faceChanges = false;   // the step changes sign where the face changes colour, the ground
+                                // beyond staying one surface
     SideVerdict verdict = SideVerdict::kBacked;
 };
 

@@ -29,6 +29,13 @@ const int kFineBandPx = 3;
 // kRoughSettledPx (pixels), in at most kMaxRoughRounds rounds in all.
 const double kRoughSettledPx = 3.0;
 const int kMaxRoughRounds = 4;
+// The edge's sign is judged in this many stretches along a side; a stretch whose face and ground
+// differ by less than kClearStep (grey levels) keeps the side's sign.
+const int kPolarityStretches = 8;
+const double kClearStep = 16.0;
+// Of an edge of either sign, the one nearer the face is the face's where its gradient is at least this
+// share of the other's; a weaker one is noise or print on the face or the ground.
+const double kInnerEdgeShare = 0.3;
 // Near a corner the band runs into the neighbouring side; points closer to a corner than the larger
 // of these are left out.
 const double kCornerTrimPx = 8.0;
@@ -93,6 +100,27 @@ struct SideProfiles {
     std::vector<Peak> peaks;
 };
 
+// The edge's sign (+1 rising along the profile, -1 falling) in each of kPolarityStretches stretches
+// of the side's profiles: where the mean level at the profiles' object ends differs from the mean at
+// their ground ends by at least kClearStep, the sign of that difference, else the side's sign.
+std::vector<double> StretchPolarities(const SideProfiles &side, double sideSign) {
+    std::vector<double> signs(kPolarityStretches, sideSign);
+    const size_t count = side.profiles.size();
+    if (count < static_cast<size_t>(kPolarityStretches)) return signs;
+    const int last = 2 * side.reach;
+    for (int s = 0; s < kPolarityStretches; ++s) {
+        double sum = 0.0;
+        const size_t from = s * count / kPolarityStretches, to = (s + 1) * count / kPolarityStretches;
+        for (size_t p = from; p < to; ++p) {
+            const double *v = side.Levels(p);
+            sum += 0.5 * (v[last] + v[last - 1] - v[0] - v[1]);
+        }
+        const double rise = sum / static_cast<double>(to - from);
+        if (std::fabs(rise) >= kClearStep) signs[s] = rise > 0.0 ? 1.0 : -1.0;
+    }
+    return signs;
+}
+
 // Samples the profiles of the side from a to b (inside a point inside the object), searched within
 // band pixels of it, and finds the gradient maximum (central differences) of each, placed between
 // samples by the parabola through it and its neighbours: exact for an edge rendered by area
@@ -140,18 +168,44 @@ bool GatherProfiles(const cv::Mat &grey, cv::Point2d a, cv::Point2d b, cv::Point
         polaritySum += gradientAt(levels, strongest);
         side->profiles.push_back(profile);
     }
-    // The object is brighter or darker than its surroundings all along one side: the edge's sign is
-    // that of the majority, and a stronger maximum of the other sign is print or texture.
+    // The object is brighter or darker than its surroundings along a side: the edge's sign is that of
+    // the majority, and a stronger maximum of the other sign is print or texture. A face of more than
+    // one colour (half black and half white, print running out to the edge) can be brighter than the
+    // ground along part of a side and darker along the rest; there the levels at the ends of the
+    // profiles, face beyond the band on one end and ground on the other, give the other sign. Its edge
+    // and the side's sign edge may both be there when a dark shadow line or rim runs outside the face,
+    // darker than face and ground: then the face's edge is the one next to the face.
     const double polarity = polaritySum >= 0.0 ? 1.0 : -1.0;
-    for (size_t p = 0; p < side->profiles.size(); ++p) {
-        const double *v = side->Levels(p);
-        // The maximum must have a neighbour on both sides for the parabola.
+    const std::vector<double> stretchPolarity = StretchPolarities(*side, polarity);
+    // The gradient maximum of the sign within the band, or -1 when it is no edge; it must have a
+    // neighbour on both sides for the parabola.
+    auto strongest = [&](const double *v, double sign) {
         int best = reach - band + 1;
         for (int i = best + 1; i < reach + band; ++i)
-            if (polarity * gradientAt(v, i) > polarity * gradientAt(v, best)) best = i;
-        const double g0 = polarity * gradientAt(v, best - 1), g1 = polarity * gradientAt(v, best),
-                     g2 = polarity * gradientAt(v, best + 1);
-        if (g1 < kMinEdgeGradient || g1 < g0 || g1 < g2) continue;
+            if (sign * gradientAt(v, i) > sign * gradientAt(v, best)) best = i;
+        const double g0 = sign * gradientAt(v, best - 1), g1 = sign * gradientAt(v, best),
+                     g2 = sign * gradientAt(v, best + 1);
+        return g1 < kMinEdgeGradient || g1 < g0 || g1 < g2 ? -1 : best;
+    };
+    for (size_t p = 0; p < side->profiles.size(); ++p) {
+        const double *v = side->Levels(p);
+        const double local = stretchPolarity[p * stretchPolarity.size() / side->profiles.size()];
+        double sign = polarity;
+        int best = strongest(v, polarity);
+        if (local != polarity) {
+            const int other = strongest(v, local);
+            const double own = best < 0 ? 0.0 : polarity * gradientAt(v, best);
+            const double theirs = other < 0 ? 0.0 : local * gradientAt(v, other);
+            const bool inner = side->objectSign * (other - best) > 0;
+            if (other >= 0 &&
+                (best < 0 || (inner ? theirs >= kInnerEdgeShare * own : own < kInnerEdgeShare * theirs))) {
+                best = other;
+                sign = local;
+            }
+        }
+        if (best < 0) continue;
+        const double g0 = sign * gradientAt(v, best - 1), g1 = sign * gradientAt(v, best),
+                     g2 = sign * gradientAt(v, best + 1);
         const double curvature = g0 - 2.0 * g1 + g2;
         side->peaks.push_back({p, best + (curvature < 0.0 ? 0.5 * (g0 - g2) / curvature : 0.0)});
     }

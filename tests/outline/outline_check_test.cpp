@@ -2,7 +2,7 @@
 // coverage: the object's outline is kept also where the ground beyond one side outshines the object,
 // and outlines that the pixels do not show as one object on its ground are refused on the side that
 // gives them away (a side on the inner edge of a printed border, a side cut across the object, a
-// step that changes sign along a side).
+// step that changes sign along a side while the face stays); a face of two colours is kept.
 #include <string>
 #include <vector>
 
@@ -80,11 +80,17 @@ std::vector<CheckCase> Cases() {
                      Paint(90, {{card, 200}}),
                      {{160.3, 120.6}, {315.0, 120.6}, {470.2, 340.4}, {160.3, 340.4}},
                      {kOk, SideVerdict::kStepChanges, kOk, kOk}});
-    // Half black, half white on a mid-grey board: along the top and the bottom the step changes
-    // sign halfway, and one face over one ground does not describe the card; the left and the right
-    // side, darker and brighter than the board, disagree besides.
+    // Half black, half white on a mid-grey board: along the top and the bottom the step changes sign
+    // halfway where the face changes colour, the board beyond staying one level, and the left and the
+    // right side read as the face at the ends of the top and the bottom next to them.
     cases.push_back({"a two-tone card on a mid-grey board",
                      Paint(120, {{card, 30}, {Box(315.25, 120.6, 470.2, 340.4), 220}}),
+                     card,
+                     {kOk, kOk, kOk, kOk}});
+    // One face across the boundary of two grounds: along the top and the bottom the step changes sign
+    // where the ground changes, the face staying, as it does along the edge of another object.
+    cases.push_back({"a card across the boundary of two grounds",
+                     Paint(120, {{Box(315.25, 0, 640, 480), 250}, {card, 185}}),
                      card,
                      {SideVerdict::kStepChanges, kEither, SideVerdict::kStepChanges, kEither}});
     return cases;
