@@ -295,42 +295,57 @@ void Freeze(const Pass &pass, const Weighting &weighting, std::vector<float> *we
         (*weights)[n] = static_cast<float>(weighting.Weight(pass.residual[n]));
 }
 
-// A robust deviation of values about 0: their RMS once those beyond kTrimDeviations median
-// deviations are left out. The median alone would not do: on 8-bit grey levels with little noise it
-// follows the rounding's steps, while the mean square takes the rounding's variance as it is.
-double TrimmedDeviation(std::vector<double> *values) {
-    if (values->empty()) return 0.0;
-    std::vector<double> &v = *values;
-    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end(),
-                     [](double a, double b) { return std::fabs(a) < std::fabs(b); });
-    const double limit = kTrimDeviations * std::max(kMadToDeviation * std::fabs(v[v.size() / 2]), kMinNoise);
+// A robust deviation of values about 0, given as their sizes: their RMS once those beyond
+// kTrimDeviations median deviations are left out. The median alone would not do: on 8-bit grey
+// levels with little noise it follows the rounding's steps, while the mean square takes the
+// rounding's variance as it is. The sizes keep the values' own type, so that the selection orders
+// them exactly as it would the values by size.
+template <typename T>
+double TrimmedDeviation(std::vector<T> *sizes) {
+    if (sizes->empty()) return 0.0;
+    std::vector<T> &v = *sizes;
+    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+    const double limit =
+        kTrimDeviations * std::max(kMadToDeviation * static_cast<double>(v[v.size() / 2]), kMinNoise);
     double squares = 0.0;
     size_t kept = 0;
-    for (double x : v)
-        if (std::fabs(x) <= limit) {
+    for (T size : v) {
+        const double x = size;
+        if (x <= limit) {
             squares += x * x;
             ++kept;
         }
+    }
     return kept > 0 ? std::sqrt(squares / kept) : 0.0;
+}
+
+// Whether a share lies all but at 0 or 1, where the model is exact whatever the blur's shape.
+bool PlainShare(double p) {
+    return p < kPlainShare || p > 1.0 - kPlainShare;
 }
 
 // The noise deviation from the residuals of the pixels where the model is exact whatever the
 // camera's blur looks like in detail, those whose share is all but 0 or 1: the robust deviation of
 // those inside and of those outside, the smaller of the two (a textured surface on one side does not
-// inflate it). Too few such pixels: all of them, split at half share.
-double NoiseScale(const Pass &pass) {
-    std::vector<double> parts[2][2];  // [plain or all][inside or outside]
-    for (auto &plainOrAll : parts)
-        for (std::vector<double> &part : plainOrAll) part.reserve(pass.residual.size());
+// inflate it). Too few such pixels: all of them, split at half share. The pixels are counted first,
+// so that only the residuals used are gathered; *sizes holds them, kept from call to call.
+double NoiseScale(const Pass &pass, std::array<std::vector<float>, 2> *sizes) {
+    size_t plain[2] = {0, 0};
     for (size_t n = 0; n < pass.residual.size(); ++n) {
-        const double p = pass.share[n], r = pass.residual[n];
-        const int side = p >= 0.5 ? 0 : 1;
-        parts[1][side].push_back(r);
-        if (p < kPlainShare || p > 1.0 - kPlainShare) parts[0][side].push_back(r);
+        const double p = pass.share[n];
+        if (PlainShare(p)) ++plain[p >= 0.5 ? 0 : 1];
     }
-    const int use = parts[0][0].size() >= kMinPlainPixels && parts[0][1].size() >= kMinPlainPixels ? 0 : 1;
+    const bool plainOnly = plain[0] >= kMinPlainPixels && plain[1] >= kMinPlainPixels;
+    for (std::vector<float> &part : *sizes) {
+        part.clear();
+        part.reserve(pass.residual.size());
+    }
+    for (size_t n = 0; n < pass.residual.size(); ++n) {
+        const double p = pass.share[n];
+        if (!plainOnly || PlainShare(p)) (*sizes)[p >= 0.5 ? 0 : 1].push_back(std::fabs(pass.residual[n]));
+    }
     double scale = INFINITY;
-    for (std::vector<double> &part : parts[use])
+    for (std::vector<float> &part : *sizes)
         if (!part.empty()) scale = std::min(scale, TrimmedDeviation(&part));
     return std::isfinite(scale) ? std::max(scale, kMinNoise) : kMinNoise;
 }
@@ -342,16 +357,17 @@ struct Plainness {
     double inside, outside, insideHf, outsideHf;
 };
 Plainness MeasurePlainness(const std::vector<BandPixel> &band, const Pass &pass) {
-    std::vector<double> r[2], h[2];
+    std::vector<float> r[2];
+    std::vector<double> h[2];
     for (size_t n = 0; n < pass.residual.size(); ++n) {
         const double p = pass.share[n];
         const int part = p > 1.0 - kPlainShare ? 0 : (p < kPlainShare ? 1 : -1);
         if (part < 0) continue;
-        r[part].push_back(pass.residual[n]);
+        r[part].push_back(std::fabs(pass.residual[n]));
         if (n + 1 < pass.residual.size() && band[n + 1].y == band[n].y && band[n + 1].x == band[n].x + 1.0f) {
             const double q = pass.share[n + 1];
             if ((part == 0 && q > 1.0 - kPlainShare) || (part == 1 && q < kPlainShare))
-                h[part].push_back((pass.residual[n + 1] - pass.residual[n]) * 0.7071067811865476);
+                h[part].push_back(std::fabs((pass.residual[n + 1] - pass.residual[n]) * 0.7071067811865476));
         }
     }
     return {TrimmedDeviation(&r[0]), TrimmedDeviation(&r[1]), TrimmedDeviation(&h[0]),
@@ -442,6 +458,9 @@ struct Band {
     Quad corners;
     double reach = 0.0;
     std::vector<BandPixel> pixels, coarse;  // all of them, and the first stage's share
+    // The sizes of the residuals the noise scale reads, inside and outside: kept from pass to pass
+    // so that they are allocated once.
+    std::array<std::vector<float>, 2> noiseSizes;
 
     bool Gather(const cv::Mat &levels, const OutlineModel &m) {
         for (int k = 0; k < 4; ++k) corners[k] = m.Corner(k);
@@ -484,6 +503,9 @@ PixelFitOutcome RunStage(const cv::Mat &levels, bool first, double settledPx, do
                          Band *band, OutlineModel *m, double *noise, Pass *pass) {
     Weighting weighting(Weighting::kHuber, kHuberTuning * Floored(*noise));
     Pass trial;
+    // The model a step leads to, copied into rather than made anew, so that its sides' tables keep
+    // their storage from step to step.
+    OutlineModel next;
     double damping = kFirstDamping;
     for (int step = 0; step < maxSteps; ++step) {
         Vector delta{};
@@ -498,7 +520,7 @@ PixelFitOutcome RunStage(const cv::Mat &levels, bool first, double settledPx, do
         }
         if (damping > 0.0 && (status = SolveStep(*pass, damping, &delta)) != FITLIB_OK)
             return Failure(status);
-        OutlineModel next = *m;
+        next = *m;
         for (int i = 0; i < kUnknowns; ++i) next.unknowns[i] += delta[i];
         next.unknowns[kBlur] = std::max(next.unknowns[kBlur], 0.0);
         if (!next.Prepare()) return PixelFitOutcome::kFailed;
@@ -509,14 +531,14 @@ PixelFitOutcome RunStage(const cv::Mat &levels, bool first, double settledPx, do
             if (damping > kMostDamping) return PixelFitOutcome::kMeasured;
             continue;
         }
-        *m = next;
+        std::swap(*m, next);
         std::swap(*pass, trial);
         damping /= kDampingFactor;
         if (damping < kLeastDamping) damping = 0.0;
         if (frozen == nullptr) {
             // The weights of the pass stay those of the old scale until the next pass; its loss is
             // taken at the new one, so that the next step is judged on the same footing.
-            *noise = NoiseScale(*pass);
+            *noise = NoiseScale(*pass, &band->noiseSizes);
             weighting = Weighting(Weighting::kHuber, kHuberTuning * Floored(*noise));
             pass->loss = LossAt(*pass, weighting);
         }
@@ -557,7 +579,7 @@ PixelFitOutcome FitOutlineToPixels(const cv::Mat &levels, const Quad &start, dou
     // whether the surroundings are plain.
     Pass pass;
     ResidualsOnly(m, band.coarse, &pass);
-    double noise = NoiseScale(pass);
+    double noise = NoiseScale(pass, &band.noiseSizes);
     if (!Contrasted(m, noise)) return PixelFitOutcome::kFailed;
     const bool plainAtStart =
         Plain(MeasurePlainness(band.coarse, pass), m.unknowns[kObject] - m.unknowns[kModelBackground], noise,
@@ -593,7 +615,7 @@ PixelFitOutcome FitOutlineToPixels(const cv::Mat &levels, const Quad &start, dou
                        &noise, &pass);
     if (outcome != PixelFitOutcome::kMeasured) return outcome;
     // The noise the covariance is scaled by, from every pixel at the final unknowns.
-    noise = NoiseScale(pass);
+    noise = NoiseScale(pass, &band.noiseSizes);
     if (!Contrasted(m, noise)) return PixelFitOutcome::kFailed;
     // A corner that ends further from the start than the band reaches has found something else.
     for (int k = 0; k < 4; ++k)
