@@ -270,14 +270,15 @@ void RunPass(const OutlineModel &m, const std::vector<BandPixel> &band, const We
     EndsToCorners(m, normal, gradient, &pass->normal, &pass->gradient);
 }
 
-// Each pixel's residual and share at the model's unknowns, nothing else.
-void ResidualsOnly(const OutlineModel &m, const std::vector<BandPixel> &band, Pass *pass) {
+// Each pixel's residual at the model's planes from its share as the model's corners and blur give
+// it, and the share.
+void ResidualsFromShares(const OutlineModel &m, const std::vector<BandPixel> &band,
+                         const std::vector<PixelShare> &shares, Pass *pass) {
     pass->residual.resize(band.size());
     pass->share.resize(band.size());
     for (size_t i = 0; i < band.size(); ++i) {
-        double p = 0.0;
-        pass->residual[i] = static_cast<float>(band[i].level - m.Evaluate(band[i].x, band[i].y, &p, nullptr));
-        pass->share[i] = static_cast<float>(p);
+        pass->residual[i] = static_cast<float>(band[i].level - m.LevelAt(band[i].x, band[i].y, shares[i]));
+        pass->share[i] = static_cast<float>(shares[i].share);
     }
 }
 
@@ -405,20 +406,25 @@ double BandReach(double variance) {
 }
 
 // The object and background planes by linear least squares with the geometry and blur held;
-// SolveLinear's status.
-int FitLevels(OutlineModel *m, const std::vector<BandPixel> &band) {
+// SolveLinear's status. *shares is left holding each pixel's share, which the planes do not change.
+int FitLevels(OutlineModel *m, const std::vector<BandPixel> &band, std::vector<PixelShare> *shares) {
     for (int i = kObject; i < kUnknowns; ++i) m->unknowns[i] = 0.0;
     double normal[36] = {}, rhs[6] = {};
-    for (const BandPixel &px : band) {
-        double p = 0.0;
-        m->Evaluate(px.x, px.y, &p, nullptr);
+    shares->resize(band.size());
+    for (size_t n = 0; n < band.size(); ++n) {
+        const BandPixel &px = band[n];
+        (*shares)[n] = m->ShareAt(px.x, px.y);
+        const double p = (*shares)[n].share;
         const double u = (px.x - m->centreX) / m->scale, v = (px.y - m->centreY) / m->scale;
         const double row[6] = {p, u * p, v * p, 1.0 - p, u * (1.0 - p), v * (1.0 - p)};
+        // The normal matrix is symmetric: its upper triangle is summed and mirrored afterwards.
         for (int a = 0; a < 6; ++a) {
-            for (int b = 0; b < 6; ++b) normal[6 * a + b] += row[a] * row[b];
+            for (int b = a; b < 6; ++b) normal[6 * a + b] += row[a] * row[b];
             rhs[a] += row[a] * px.level;
         }
     }
+    for (int a = 0; a < 6; ++a)
+        for (int b = 0; b < a; ++b) normal[6 * a + b] = normal[6 * b + a];
     double levels[6];
     const int status = SolveLinear(6, normal, rhs, levels);
     if (status == FITLIB_OK)
@@ -458,6 +464,7 @@ struct Band {
     Quad corners;
     double reach = 0.0;
     std::vector<BandPixel> pixels, coarse;  // all of them, and the first stage's share
+    std::vector<uint32_t> coarseIndex;      // where each of the first stage's pixels lies in pixels
     // The sizes of the residuals the noise scale reads, inside and outside: kept from pass to pass
     // so that they are allocated once.
     std::array<std::vector<float>, 2> noiseSizes;
@@ -467,12 +474,19 @@ struct Band {
         reach = BandReach(m.Variance());
         GatherOutlineBand(levels, corners, reach, &pixels);
         coarse.clear();
-        coarse.reserve(pixels.size() / kCoarseShare + pixels.size() / (4 * kCoarseShare) + 16);
-        for (const BandPixel &px : pixels) {
+        coarseIndex.clear();
+        const size_t expected = pixels.size() / kCoarseShare + pixels.size() / (4 * kCoarseShare) + 16;
+        coarse.reserve(expected);
+        coarseIndex.reserve(expected);
+        for (size_t n = 0; n < pixels.size(); ++n) {
+            const BandPixel &px = pixels[n];
             uint32_t h =
                 static_cast<uint32_t>(px.x) * 0x9E3779B1u ^ static_cast<uint32_t>(px.y) * 0x85EBCA77u;
             h ^= h >> 15;
-            if (h % kCoarseShare == 0) coarse.push_back(px);
+            if (h % kCoarseShare == 0) {
+                coarse.push_back(px);
+                coarseIndex.push_back(static_cast<uint32_t>(n));
+            }
         }
         return pixels.size() >= kMinPixels;
     }
@@ -572,13 +586,14 @@ PixelFitOutcome FitOutlineToPixels(const cv::Mat &levels, const Quad &start, dou
 
     Band band;
     if (!band.Gather(levels, m) || !m.Prepare()) return PixelFitOutcome::kFailed;
-    int status = FitLevels(&m, band.coarse);
+    std::vector<PixelShare> shares;
+    int status = FitLevels(&m, band.coarse, &shares);
     if (status != FITLIB_OK) return Failure(status);
     m.Prepare();
     // The start's residuals are wide near the edge; far from it they already show the noise, and
     // whether the surroundings are plain.
     Pass pass;
-    ResidualsOnly(m, band.coarse, &pass);
+    ResidualsFromShares(m, band.coarse, shares, &pass);
     double noise = NoiseScale(pass, &band.noiseSizes);
     if (!Contrasted(m, noise)) return PixelFitOutcome::kFailed;
     const bool plainAtStart =
@@ -603,8 +618,14 @@ PixelFitOutcome FitOutlineToPixels(const cv::Mat &levels, const Quad &start, dou
     std::vector<float> weights;
     Freeze(pass, tukey, &weights);
     if (std::sqrt(m.Variance()) <= kEdgePointBlurPx) {
+        // The first stage's pixels as the pass on every pixel just found them, at the same unknowns.
         Pass share;
-        ResidualsOnly(m, band.coarse, &share);
+        share.residual.reserve(band.coarse.size());
+        share.share.reserve(band.coarse.size());
+        for (uint32_t n : band.coarseIndex) {
+            share.residual.push_back(pass.residual[n]);
+            share.share.push_back(pass.share[n]);
+        }
         if (!Plain(MeasurePlainness(band.coarse, share), m.unknowns[kObject] - m.unknowns[kModelBackground],
                    noise))
             return PixelFitOutcome::kNotPlain;
