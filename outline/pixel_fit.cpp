@@ -296,28 +296,32 @@ void Freeze(const Pass &pass, const Weighting &weighting, std::vector<float> *we
         (*weights)[n] = static_cast<float>(weighting.Weight(pass.residual[n]));
 }
 
-// A robust deviation of values about 0, given as their sizes: their RMS once those beyond
-// kTrimDeviations median deviations are left out. The median alone would not do: on 8-bit grey
-// levels with little noise it follows the rounding's steps, while the mean square takes the
-// rounding's variance as it is. The sizes keep the values' own type, so that the selection orders
-// them exactly as it would the values by size.
+// A robust deviation of values about 0, given as their sizes (the n from first on): their RMS once
+// those beyond kTrimDeviations median deviations are left out. The median alone would not do: on
+// 8-bit grey levels with little noise it follows the rounding's steps, while the mean square takes
+// the rounding's variance as it is. The sizes keep the values' own type, so that the selection
+// orders them exactly as it would the values by size.
 template <typename T>
-double TrimmedDeviation(std::vector<T> *sizes) {
-    if (sizes->empty()) return 0.0;
-    std::vector<T> &v = *sizes;
-    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+double TrimmedDeviation(T *first, size_t n) {
+    if (n == 0) return 0.0;
+    std::nth_element(first, first + n / 2, first + n);
     const double limit =
-        kTrimDeviations * std::max(kMadToDeviation * static_cast<double>(v[v.size() / 2]), kMinNoise);
+        kTrimDeviations * std::max(kMadToDeviation * static_cast<double>(first[n / 2]), kMinNoise);
     double squares = 0.0;
     size_t kept = 0;
-    for (T size : v) {
-        const double x = size;
+    for (size_t i = 0; i < n; ++i) {
+        const double x = first[i];
         if (x <= limit) {
             squares += x * x;
             ++kept;
         }
     }
     return kept > 0 ? std::sqrt(squares / kept) : 0.0;
+}
+
+template <typename T>
+double TrimmedDeviation(std::vector<T> *sizes) {
+    return TrimmedDeviation(sizes->data(), sizes->size());
 }
 
 // Whether a share lies all but at 0 or 1, where the model is exact whatever the blur's shape.
@@ -331,23 +335,28 @@ bool PlainShare(double p) {
 // inflate it). Too few such pixels: all of them, split at half share. The pixels are counted first,
 // so that only the residuals used are gathered; *sizes holds them, kept from call to call.
 double NoiseScale(const Pass &pass, std::array<std::vector<float>, 2> *sizes) {
+    const size_t count = pass.residual.size();
     size_t plain[2] = {0, 0};
-    for (size_t n = 0; n < pass.residual.size(); ++n) {
+    for (size_t n = 0; n < count; ++n) {
         const double p = pass.share[n];
-        if (PlainShare(p)) ++plain[p >= 0.5 ? 0 : 1];
+        plain[p >= 0.5 ? 0 : 1] += PlainShare(p);
     }
     const bool plainOnly = plain[0] >= kMinPlainPixels && plain[1] >= kMinPlainPixels;
-    for (std::vector<float> &part : *sizes) {
-        part.clear();
-        part.reserve(pass.residual.size());
-    }
-    for (size_t n = 0; n < pass.residual.size(); ++n) {
+    // Every residual is written at the end of its part, which grows only by those taken, so that
+    // the choice costs no branch.
+    for (std::vector<float> &part : *sizes)
+        if (part.size() < count + 1) part.resize(count + 1);
+    float *parts[2] = {(*sizes)[0].data(), (*sizes)[1].data()};
+    size_t taken[2] = {0, 0};
+    for (size_t n = 0; n < count; ++n) {
         const double p = pass.share[n];
-        if (!plainOnly || PlainShare(p)) (*sizes)[p >= 0.5 ? 0 : 1].push_back(std::fabs(pass.residual[n]));
+        const int side = p >= 0.5 ? 0 : 1;
+        parts[side][taken[side]] = std::fabs(pass.residual[n]);
+        taken[side] += !plainOnly || PlainShare(p);
     }
     double scale = INFINITY;
-    for (std::vector<float> &part : *sizes)
-        if (!part.empty()) scale = std::min(scale, TrimmedDeviation(&part));
+    for (int side = 0; side < 2; ++side)
+        if (taken[side] > 0) scale = std::min(scale, TrimmedDeviation(parts[side], taken[side]));
     return std::isfinite(scale) ? std::max(scale, kMinNoise) : kMinNoise;
 }
 
