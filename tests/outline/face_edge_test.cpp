@@ -88,6 +88,22 @@ std::vector<BandCase> Cases() {
                      true,
                      {true, true, true, true},
                      0.35});
+    // The same line narrower and darker along the bottom side (a card seen smaller, its shadow line
+    // under the side nearest the light's fall): its flanks lie nearer than two edges of one sense
+    // could and are still the two sides of a line, the face inside it.
+    cases.push_back({"dark line all round, narrow along one side",
+                     Paint(200, {{Box(198, 148, 442, 150), 165},
+                                 {Box(198, 300, 442, 300.5), 160},
+                                 {Box(198, 300.5, 442, 301), 110},
+                                 {Box(198, 301, 442, 301.5), 160},
+                                 {Box(198, 150, 200, 300), 165},
+                                 {Box(440, 150, 442, 300), 165},
+                                 {Box(200, 150, 440, 300), 195}}),
+                     QuadOf(198, 148, 442, 301.5),
+                     QuadOf(200, 150, 440, 300),
+                     true,
+                     {true, true, true, true},
+                     0.35});
     // A faint line on the table 6 px beside the left side: the card's own edge stays.
     cases.push_back({"faint line on the ground",
                      Paint(100, {{Box(193.5, 100, 194.5, 350), 125}, {Box(200, 150, 440, 300), 200}}),
