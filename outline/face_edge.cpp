@@ -428,6 +428,7 @@ FaceEdges FindFaceEdges(const cv::Mat &levels, const OutlineQuad &quad) {
         side.otherOffset = other.at - face.at;
         // Where the side was taken on the face already, the refinement has measured it.
         if (&face != &look.taken) result.moved = true;
+        side.layered = look.layered && judgement == Judgement::kInner && &face != &look.taken;
     }
     if (!result.moved) return result;
 
@@ -515,8 +516,15 @@ int32_t RefineOntoFace(const cv::Mat &levels, const OutlineQuad &quad, OutlineMe
     const FaceEdges faces = FindFaceEdges(levels, examined);
     LocatedPolygon found;
     if (!faces.moved || measure(faces.levels, faces.quad, &found) != DETECT_OK ||
-        !EveryFaceEdgeHeld(found, faces))
+        !EveryFaceEdgeHeld(found, faces)) {
+        // The layers of a thickness seen at a slant, along two neighbouring sides (those turned to the
+        // camera), say that the first measurement lies on the band's outer edge, pixels off the face:
+        // without the face measured there is no outline to report. Layers along one side only may be
+        // noise in a faint, soft edge's mean profile.
+        for (int k = 0; k < 4; ++k)
+            if (faces.sides[k].layered && faces.sides[(k + 1) % 4].layered) return DETECT_FAILED;
         found = first;
+    }
     // Each refined side against the examined ones: on the face edge or on the other edge of a side
     // with two, the evidence says which.
     for (size_t i = 0; i < found.tvSides.size() && i < found.tvEvidence.size(); ++i) {
