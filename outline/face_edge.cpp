@@ -21,6 +21,7 @@ const double kLayerReachShare = 0.04;
 // Each layer's edge is at least this share of the taken edge's gradient.
 const double kLayerShare = 0.2;
 const double kMinSeparationPx = 2.0;
+const double kMinLinePx = 1.0;  // the flanks of a thin line resolved at all
 // The mean profile: levels every kProfileStepPx across the side, averaged over its middle (this share
 // of its length left out at both ends, where corners bend away) at places kAlongStepPx apart.
 const double kProfileStepPx = 0.5;
@@ -131,6 +132,21 @@ bool ApartFrom(const Profile &p, const Edge &a, const Edge &b) {
     }
     if (a.gradient * b.gradient < 0.0) return true;
     return valley <= kValleyShare * std::min(std::fabs(a.gradient), std::fabs(b.gradient));
+}
+
+// Whether the edge e lies far enough from the taken edge to be an edge of its own. Nearer than
+// kMinSeparationPx two edges of one sense blur into one; two of opposite sense bounding a line that
+// stands out from the levels on both sides of it by more than they differ are the flanks of a thin dark
+// or bright line (a shadow line narrowed by a smaller scale), however near, down to kMinLinePx. A step's
+// over- and undershoot stands out from the levels beside it by less than the step itself.
+bool SeparateFrom(const Profile &p, const Edge &taken, const Edge &e) {
+    const double apart = std::fabs(e.at - taken.at);
+    if (apart >= kMinSeparationPx) return true;
+    if (apart < kMinLinePx || e.gradient * taken.gradient >= 0.0) return false;
+    const double lo = std::min(e.at, taken.at), hi = std::max(e.at, taken.at);
+    const double before = p.At(lo - kLevelGapPx), after = p.At(hi + kLevelGapPx),
+                 line = p.At(0.5 * (lo + hi));
+    return std::fabs(before - after) < std::min(std::fabs(line - before), std::fabs(line - after));
 }
 
 struct SideLook {
@@ -332,7 +348,7 @@ FaceEdges FindFaceEdges(const cv::Mat &levels, const OutlineQuad &quad) {
         std::vector<Edge> marks;
         const std::vector<Edge> layers = WithoutMarks(look.profile, strong, look.taken, &marks);
         for (const Edge &e : strong) {
-            if (std::fabs(e.at) > reach || std::fabs(e.at - look.taken.at) < kMinSeparationPx ||
+            if (std::fabs(e.at) > reach || !SeparateFrom(look.profile, look.taken, e) ||
                 !ApartFrom(look.profile, look.taken, e))
                 continue;
             if (!look.hasSecond || std::fabs(e.gradient) > std::fabs(look.second.gradient)) {
@@ -412,6 +428,7 @@ FaceEdges FindFaceEdges(const cv::Mat &levels, const OutlineQuad &quad) {
         side.otherOffset = other.at - face.at;
         // Where the side was taken on the face already, the refinement has measured it.
         if (&face != &look.taken) result.moved = true;
+        side.layered = look.layered && judgement == Judgement::kInner && &face != &look.taken;
     }
     if (!result.moved) return result;
 
@@ -499,8 +516,15 @@ int32_t RefineOntoFace(const cv::Mat &levels, const OutlineQuad &quad, OutlineMe
     const FaceEdges faces = FindFaceEdges(levels, examined);
     LocatedPolygon found;
     if (!faces.moved || measure(faces.levels, faces.quad, &found) != DETECT_OK ||
-        !EveryFaceEdgeHeld(found, faces))
+        !EveryFaceEdgeHeld(found, faces)) {
+        // The layers of a thickness seen at a slant, along two neighbouring sides (those turned to the
+        // camera), say that the first measurement lies on the band's outer edge, pixels off the face:
+        // without the face measured there is no outline to report. Layers along one side only may be
+        // noise in a faint, soft edge's mean profile.
+        for (int k = 0; k < 4; ++k)
+            if (faces.sides[k].layered && faces.sides[(k + 1) % 4].layered) return DETECT_FAILED;
         found = first;
+    }
     // Each refined side against the examined ones: on the face edge or on the other edge of a side
     // with two, the evidence says which.
     for (size_t i = 0; i < found.tvSides.size() && i < found.tvEvidence.size(); ++i) {

@@ -21,6 +21,7 @@ struct FaceSide {
     cv::Point2d direction;   // its unit direction
     cv::Point2d inward;      // the unit normal pointing into the object
     double otherOffset = 0;  // where the other edge lies, along inward from the face edge (pixels)
+    bool layered = false;    // the face was taken inside a band of layers (a thickness seen at a slant)
 };
 
 struct FaceEdges {
@@ -43,7 +44,9 @@ using OutlineMeasure = int32_t (*)(const cv::Mat &tcLevels, const OutlineQuad &q
 // FindFaceEdges, and where the face lies on the other edge of a side, the measurement run again from
 // the face edges on the painted levels (the first one stands where that fails); the evidence of each
 // side tells whether a second edge was seen and on which of the two the side lies. Returns DETECT_OK
-// with *outline filled, or DETECT_FAILED when the first measurement fails.
+// with *outline filled, or DETECT_FAILED when the first measurement fails, or when the faces of two
+// neighbouring sides lie inside bands of layers and the measurement from the face edges fails or does
+// not hold (the first one lies on the outer edge of the object's thickness, not on its face).
 int32_t RefineOntoFace(const cv::Mat &tcLevels, const OutlineQuad &quad, OutlineMeasure measure,
                        LocatedPolygon *outline);
 

@@ -2,6 +2,7 @@
 // drawn by exact coverage of nested polygons, and which edge FindFaceEdges takes for each kind (rim and
 // shadow on two sides, a dark line all round where the object lifts off the paper, a faint line on
 // the ground, a printed border); and the evidence line that tells which edge was taken.
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -84,6 +85,22 @@ std::vector<BandCase> Cases() {
     cases.push_back({"dark line all round",
                      Paint(200, With(Ring(198, 148, 442, 302, 2, 165), {Box(200, 150, 440, 300), 195})),
                      QuadOf(198, 148, 442, 302),
+                     QuadOf(200, 150, 440, 300),
+                     true,
+                     {true, true, true, true},
+                     0.35});
+    // The same line narrower and darker along the bottom side (a card seen smaller, its shadow line
+    // under the side nearest the light's fall): its flanks lie nearer than two edges of one sense
+    // could and are still the two sides of a line, the face inside it.
+    cases.push_back({"dark line all round, narrow along one side",
+                     Paint(200, {{Box(198, 148, 442, 150), 165},
+                                 {Box(198, 300, 442, 300.5), 160},
+                                 {Box(198, 300.5, 442, 301), 110},
+                                 {Box(198, 301, 442, 301.5), 160},
+                                 {Box(198, 150, 200, 300), 165},
+                                 {Box(440, 150, 442, 300), 165},
+                                 {Box(200, 150, 440, 300), 195}}),
+                     QuadOf(198, 148, 442, 301.5),
                      QuadOf(200, 150, 440, 300),
                      true,
                      {true, true, true, true},
@@ -202,6 +219,35 @@ TEST(FaceEdge, RefinedCornersAreTheFacesCorners) {
                 nearest = std::min(nearest, std::hypot(side.tpStart.x - p.x, side.tpStart.y - p.y));
             EXPECT_LT(nearest, c.refinedPx);
         }
+    }
+}
+
+// A measurement that holds on the frame as it is and fails once the other edges are painted out, as
+// on a photo where the band's perspective smears its layers.
+int gMeasurements = 0;
+int32_t FailsOnTheFace(const cv::Mat &levels, const OutlineQuad &quad, LocatedPolygon *outline) {
+    return ++gMeasurements == 1 ? RefineOutlineLevels(levels, quad, outline) : DETECT_FAILED;
+}
+
+// Where the face cannot be measured again, a rim and its shadow leave the first measurement, on the
+// band's outer edge a few pixels off; the layers of a thickness seen at a slant leave no outline.
+TEST(FaceEdge, AThicknessWhoseFaceCannotBeMeasuredIsRefused) {
+    struct Expectation {
+        std::string name;
+        int32_t status;
+    };
+    for (const Expectation &e :
+         {Expectation{"rim and shadow on two sides", DETECT_OK},
+          Expectation{"layered thickness band on two sides, lines printed on the face", DETECT_FAILED}}) {
+        const std::vector<BandCase> cases = Cases();
+        const auto c =
+            std::find_if(cases.begin(), cases.end(), [&](const BandCase &b) { return b.name == e.name; });
+        ASSERT_NE(c, cases.end());
+        SCOPED_TRACE(e.name);
+        gMeasurements = 0;
+        LocatedPolygon outline;
+        EXPECT_EQ(RefineOntoFace(c->levels, c->examined, FailsOnTheFace, &outline), e.status);
+        EXPECT_EQ(gMeasurements, 2);
     }
 }
 

@@ -10,35 +10,13 @@
 #include <opencv2/imgproc.hpp>
 
 #include "outline/outline_check.h"
-#include "tools/scene_render.h"
+#include "support/painted_frame.h"
 
 namespace {
 
-struct Region {
-    std::vector<scene::Vec2> polygon;
-    double level;
-};
-
-std::vector<scene::Vec2> Box(double x0, double y0, double x1, double y1) {
-    return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
-}
-
-// The regions painted in order over the ground, each over what lies beneath in proportion to its
-// exact coverage, then a slight blur and a little noise.
-cv::Mat Paint(double ground, const std::vector<Region> &regions) {
-    cv::Mat levels(480, 640, CV_64F, cv::Scalar(ground));
-    for (const Region &r : regions) {
-        const cv::Mat cover = scene::CoverageMap(r.polygon, 640, 480);
-        levels = levels.mul(1.0 - cover) + cover * r.level;
-    }
-    cv::GaussianBlur(levels, levels, cv::Size(0, 0), 0.9);
-    cv::Mat noise(levels.size(), CV_64F);
-    cv::RNG rng(7);
-    rng.fill(noise, cv::RNG::NORMAL, 0.0, 2.0);
-    cv::Mat out;
-    cv::Mat(levels + noise).convertTo(out, CV_32F);
-    return out;
-}
+using painted::Box;
+using painted::Paint;
+using painted::Region;
 
 std::array<PointXY, 4> Corners(const std::vector<scene::Vec2> &quad) {
     return {PointXY{quad[0].x, quad[0].y}, PointXY{quad[1].x, quad[1].y}, PointXY{quad[2].x, quad[2].y},

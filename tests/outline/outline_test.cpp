@@ -1,7 +1,7 @@
 // outline_test.cpp - the outline finder and the side refinement on frames rendered in memory: the
 // detector's conventions for order and fields, the evidence of each side, a rough start refined, the
-// outermost of nested outlines, a cast shadow across the ground, the frames it must refuse, and a
-// lack of memory in the fits.
+// outermost of nested outlines, a face of two colours, a cast shadow across the ground, the frames it
+// must refuse, and a lack of memory in the fits.
 #include <cmath>
 #include <cstring>
 
@@ -10,6 +10,7 @@
 #include "app/edge_pipeline.h"
 #include "app/registration_commands.h"
 #include "support/fine_scene_support.h"
+#include "support/painted_frame.h"
 #include "support/alloc_sweep.h"
 
 namespace {
@@ -186,6 +187,40 @@ TEST(FineOutline, TakesTheObjectNotItsPrintedFrame) {
         double nearest = INFINITY;
         for (const scene::Vec2 &t : f.ordered) nearest = std::min(nearest, std::hypot(p.x - t.x, p.y - t.y));
         EXPECT_LT(nearest, 3.0);
+    }
+}
+
+// A card half black and half white on a grey board, with the thin dark shadow line a white card
+// casts along its top and bottom sides: along those sides the face is darker than the ground on one
+// part and brighter on the other. Taken with one sign all along, the white part's edge would be the
+// shadow line's outer flank 2.5 px out, or no edge at all; each part's edge is the one next to the
+// face, so edge points cover both parts and lie on one line.
+TEST(FineOutline, EdgePointsFollowAFaceOfTwoColours) {
+    using painted::Box;
+    const std::vector<scene::Vec2> card = Box(160.3, 120.6, 470.2, 340.4);
+    const double split = 345.25;  // the black part is the longer, so the sides' majority is its sign
+    const cv::Mat levels = painted::Paint(120, {{Box(split, 118.1, 470.2, 342.9), 60},  // shadow line
+                                                {card, 40},
+                                                {Box(split, 120.6, 470.2, 340.4), 210}});
+    cv::Mat grey;
+    levels.convertTo(grey, CV_8U);
+    const double offsets[4][2] = {{1.5, -1.0}, {-1.0, 1.5}, {1.0, 1.0}, {-1.5, -1.0}};
+    std::array<cv::Point2d, 4> rough;
+    for (int i = 0; i < 4; ++i) rough[i] = {card[i].x + offsets[i][0], card[i].y + offsets[i][1]};
+    LocatedPolygon outline;
+    ASSERT_EQ(RefineOutline(grey, rough, &outline), DETECT_OK);
+    // An edge point about every pixel along each side's middle, both parts of the long sides included.
+    const double kPointsPerPx = 0.75;
+    for (size_t k = 0; k < outline.tvSides.size(); ++k) {
+        SCOPED_TRACE(k);
+        const LineListEntry &side = outline.tvSides[k];
+        const double length = std::hypot(side.tpEnd.x - side.tpStart.x, side.tpEnd.y - side.tpStart.y);
+        EXPECT_GE(outline.tvEvidence[k].iPoints, kPointsPerPx * length);
+        EXPECT_GE(outline.tvEvidence[k].dInlierFraction, 0.95);
+        double nearest = INFINITY;
+        for (const scene::Vec2 &t : card)
+            nearest = std::min(nearest, std::hypot(side.tpStart.x - t.x, side.tpStart.y - t.y));
+        EXPECT_LT(nearest, 0.35);
     }
 }
 

@@ -1,0 +1,44 @@
+// painted_frame.h - frames painted region by region by exact coverage, for tests that need a face or
+// a ground of several levels the scene generator does not render: each region over what lies beneath
+// in proportion to its coverage, then a slight blur and a little noise.
+#ifndef POLYREG_TESTS_SUPPORT_PAINTED_FRAME_H
+#define POLYREG_TESTS_SUPPORT_PAINTED_FRAME_H
+
+#include <vector>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "tools/scene_render.h"
+
+namespace painted {
+
+struct Region {
+    std::vector<scene::Vec2> polygon;
+    double level;
+};
+
+inline std::vector<scene::Vec2> Box(double x0, double y0, double x1, double y1) {
+    return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+}
+
+// A 640 x 480 frame of grey levels (CV_32FC1): the regions painted in order over the ground, blurred
+// by a Gaussian of deviation 0.9 px, with Gaussian noise of deviation 2 grey levels from a fixed seed.
+inline cv::Mat Paint(double ground, const std::vector<Region> &regions) {
+    cv::Mat levels(480, 640, CV_64F, cv::Scalar(ground));
+    for (const Region &r : regions) {
+        const cv::Mat cover = scene::CoverageMap(r.polygon, 640, 480);
+        levels = levels.mul(1.0 - cover) + cover * r.level;
+    }
+    cv::GaussianBlur(levels, levels, cv::Size(0, 0), 0.9);
+    cv::Mat noise(levels.size(), CV_64F);
+    cv::RNG rng(7);
+    rng.fill(noise, cv::RNG::NORMAL, 0.0, 2.0);
+    cv::Mat out;
+    cv::Mat(levels + noise).convertTo(out, CV_32F);
+    return out;
+}
+
+}  // namespace painted
+
+#endif  // POLYREG_TESTS_SUPPORT_PAINTED_FRAME_H
