@@ -58,81 +58,110 @@ bool OutlineModel::Prepare() {
     return true;
 }
 
-double OutlineModel::Evaluate(double x, double y, double *share, PixelDerivatives *derivatives) const {
-    double distance[4];
+bool OutlineModel::Spread(double x, double y, bool turns, Local *l) const {
     bool anyNear = false;
     for (int i = 0; i < 4; ++i) {
         const Side &s = sides_[i];
-        distance[i] = s.nx * x + s.ny * y + s.c;
+        l->distance[i] = s.nx * x + s.ny * y + s.c;
         // Beyond the reach outside one side the pixel's blurred footprint misses the object: P is 0.
-        if (distance[i] <= -s.table.Reach()) return Pure(x, y, 0.0, share, derivatives);
-        anyNear = anyNear || distance[i] < s.table.Reach();
+        if (l->distance[i] <= -s.table.Reach()) {
+            l->p = 0.0;
+            return false;
+        }
+        anyNear = anyNear || l->distance[i] < s.table.Reach();
     }
     // Beyond every side's reach inside, the footprint lies in the object: P is 1.
-    if (!anyNear) return Pure(x, y, 1.0, share, derivatives);
+    if (!anyNear) {
+        l->p = 1.0;
+        return false;
+    }
 
-    double outside[4], slope[4], curvature[4];
-    bool near[4];
+    double outside[4];
     double p = 1.0;
     for (int i = 0; i < 4; ++i) {
         const Side &s = sides_[i];
-        near[i] = distance[i] < s.table.Reach();
-        outside[i] = slope[i] = curvature[i] = 0.0;
-        if (!near[i]) continue;
-        const EdgeSpread e = s.table.At(distance[i]);
+        l->near[i] = l->distance[i] < s.table.Reach();
+        outside[i] = l->slope[i] = l->curvature[i] = 0.0;
+        if (!l->near[i]) continue;
+        const EdgeSpread e = s.table.At(l->distance[i]);
         outside[i] = 1.0 - e.cover;
-        slope[i] = e.slope;
-        curvature[i] = e.curvature;
+        l->slope[i] = e.slope;
+        l->curvature[i] = e.curvature;
         p -= outside[i];
     }
     // Each side's share of P's change with its distance: 1, less what the corners at its ends take
     // back where the pixel also lies outside the neighbouring side.
     // And each side's turn moves P through the corners' correlation by the bivariate density.
-    double along[4] = {1.0, 1.0, 1.0, 1.0}, turning[4] = {0.0, 0.0, 0.0, 0.0};
+    for (int i = 0; i < 4; ++i) l->along[i] = 1.0, l->turning[i] = 0.0;
     for (int k = 0; k < 4; ++k) {
         const int a = (k + 3) % 4, b = k;
         // The share outside both is below the smaller share outside one; beyond this it is nothing.
-        if (!near[a] || !near[b] || std::min(outside[a], outside[b]) < kNegligibleShare) continue;
-        const double za = sides_[a].table.ScoreAt(distance[a]), zb = sides_[b].table.ScoreAt(distance[b]);
+        if (!l->near[a] || !l->near[b] || std::min(outside[a], outside[b]) < kNegligibleShare) continue;
+        const double za = sides_[a].table.ScoreAt(l->distance[a]),
+                     zb = sides_[b].table.ScoreAt(l->distance[b]);
         const double rho = rho_[k], root = root_[k];
         p += outside[a] * outside[b] + OrthantDependence(za, zb, rho);
         // The gradient of P, which the light's term takes, needs these whether or not the
         // derivatives are asked for.
-        along[a] -= NormalTail((zb - rho * za) / root);
-        along[b] -= NormalTail((za - rho * zb) / root);
-        if (derivatives != nullptr) {
+        l->along[a] -= NormalTail((zb - rho * za) / root);
+        l->along[b] -= NormalTail((za - rho * zb) / root);
+        if (turns) {
             const double density =
                 kInvTwoPi / root * std::exp(-(za * za - 2.0 * rho * za * zb + zb * zb) / (2.0 * root * root));
-            turning[a] += density * rhoTurn_[k];
-            turning[b] -= density * rhoTurn_[k];
+            l->turning[a] += density * rhoTurn_[k];
+            l->turning[b] -= density * rhoTurn_[k];
         }
     }
+    l->p = p;
+    l->px = l->py = 0.0;
+    for (int i = 0; i < 4; ++i) {
+        l->px += l->along[i] * l->slope[i] * sides_[i].nx;
+        l->py += l->along[i] * l->slope[i] * sides_[i].ny;
+    }
+    return true;
+}
+
+PixelShare OutlineModel::ShareAt(double x, double y) const {
+    Local l;
+    const bool mixed = Spread(x, y, false, &l);
+    return mixed ? PixelShare{l.p, l.px, l.py, true} : PixelShare{l.p, 0.0, 0.0, false};
+}
+
+double OutlineModel::LevelAt(double x, double y, const PixelShare &s) const {
     const double *g = &unknowns[kModelBackground];
     const double u = (x - centreX) * inverseScale_, v = (y - centreY) * inverseScale_;
     const double background = g[0] + g[1] * u + g[2] * v;
     const double contrast = contrast_[0] + contrast_[1] * u + contrast_[2] * v;
-    const double cgx = contrast_[1] * inverseScale_, cgy = contrast_[2] * inverseScale_;
-    double px = 0.0, py = 0.0;  // the gradient of P
-    for (int i = 0; i < 4; ++i) {
-        px += along[i] * slope[i] * sides_[i].nx;
-        py += along[i] * slope[i] * sides_[i].ny;
-    }
+    if (!s.mixed) return background + contrast * s.share;
     // Blur spreads light that changes across the edge as it spreads the edge: for a linear level L
     // and a Gaussian G of variance s^2, G * (L 1_Q) = L (G * 1_Q) + s^2 grad L . grad (G * 1_Q).
-    const double variance = Variance(), light = cgx * px + cgy * py;
-    *share = p;
-    if (derivatives == nullptr) return background + contrast * p + variance * light;
+    const double cgx = contrast_[1] * inverseScale_, cgy = contrast_[2] * inverseScale_;
+    const double light = cgx * s.gx + cgy * s.gy;
+    return background + contrast * s.share + Variance() * light;
+}
 
+double OutlineModel::Evaluate(double x, double y, double *share, PixelDerivatives *derivatives) const {
+    Local l;
+    if (!Spread(x, y, derivatives != nullptr, &l)) return Pure(x, y, l.p, share, derivatives);
+    *share = l.p;
+    const double level = LevelAt(x, y, PixelShare{l.p, l.px, l.py, true});
+    if (derivatives == nullptr) return level;
+
+    const double p = l.p;
+    const double u = (x - centreX) * inverseScale_, v = (y - centreY) * inverseScale_;
+    const double contrast = contrast_[0] + contrast_[1] * u + contrast_[2] * v;
+    const double cgx = contrast_[1] * inverseScale_, cgy = contrast_[2] * inverseScale_;
+    const double variance = Variance(), light = cgx * l.px + cgy * l.py;
     double *terms = derivatives->terms;
     unsigned sides = 0;
     double blur = 0.0;
     for (int i = 0; i < 4; ++i) {
         terms[2 * i] = terms[2 * i + 1] = 0.0;
-        if (!near[i]) continue;
+        if (!l.near[i]) continue;
         const Side &s = sides_[i];
         // The share obeys the heat equation: its change with the variance is half its curvature.
-        blur += along[i] * 0.5 * curvature[i];
-        const double k = contrast * along[i] * slope[i], turn = contrast * turning[i] * s.turn;
+        blur += l.along[i] * 0.5 * l.curvature[i];
+        const double k = contrast * l.along[i] * l.slope[i], turn = contrast * l.turning[i] * s.turn;
         if (k == 0.0 && turn == 0.0) continue;
         // A move of the start by h along the inward normal moves the side's line at the pixel by
         // (1 - t) h, of the end by t h, t the pixel's place along the side from start to end; the
@@ -146,19 +175,16 @@ double OutlineModel::Evaluate(double x, double y, double *share, PixelDerivative
     derivatives->sides = sides;
     terms[kModelBlur] = contrast * blur + light;
     terms[kModelObject] = p;
-    terms[kModelObject + 1] = u * p + variance * px * inverseScale_;
-    terms[kModelObject + 2] = v * p + variance * py * inverseScale_;
+    terms[kModelObject + 1] = u * p + variance * l.px * inverseScale_;
+    terms[kModelObject + 2] = v * p + variance * l.py * inverseScale_;
     terms[kModelBackground] = 1.0 - p;
-    terms[kModelBackground + 1] = u * (1.0 - p) - variance * px * inverseScale_;
-    terms[kModelBackground + 2] = v * (1.0 - p) - variance * py * inverseScale_;
-    return background + contrast * p + variance * light;
+    terms[kModelBackground + 1] = u * (1.0 - p) - variance * l.px * inverseScale_;
+    terms[kModelBackground + 2] = v * (1.0 - p) - variance * l.py * inverseScale_;
+    return level;
 }
 
 double OutlineModel::Pure(double x, double y, double p, double *share, PixelDerivatives *derivatives) const {
-    const double *g = &unknowns[kModelBackground];
     const double u = (x - centreX) * inverseScale_, v = (y - centreY) * inverseScale_;
-    const double background = g[0] + g[1] * u + g[2] * v;
-    const double contrast = contrast_[0] + contrast_[1] * u + contrast_[2] * v;
     *share = p;
     if (derivatives != nullptr) {
         double *terms = derivatives->terms;
@@ -171,7 +197,7 @@ double OutlineModel::Pure(double x, double y, double p, double *share, PixelDeri
         terms[kModelBackground + 1] = u * (1.0 - p);
         terms[kModelBackground + 2] = v * (1.0 - p);
     }
-    return background + contrast * p;
+    return LevelAt(x, y, PixelShare{p, 0.0, 0.0, false});
 }
 
 void OutlineModel::CornerDerivatives(const PixelDerivatives &d, double *row) const {

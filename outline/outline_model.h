@@ -30,6 +30,14 @@ struct PixelDerivatives {
     double terms[kModelUnknowns] = {};
 };
 
+// A pixel's blurred share of the quadrilateral and the share's gradient (none where the footprint
+// lies wholly inside or outside): what the pixel's level takes from the corners and the blur, and so
+// the same while only the planes change.
+struct PixelShare {
+    double share = 0.0, gx = 0.0, gy = 0.0;
+    bool mixed = false;  // the footprint straddles a side
+};
+
 class OutlineModel {
   public:
     std::array<double, kModelUnknowns> unknowns{};
@@ -49,10 +57,27 @@ class OutlineModel {
     // quadrilateral in *share, and unless derivatives is null its derivatives.
     double Evaluate(double x, double y, double *share, PixelDerivatives *derivatives) const;
 
+    // The pixel's share and its gradient at the current corners and blur.
+    PixelShare ShareAt(double x, double y) const;
+    // The model's grey level at the pixel from its share as ShareAt gives it: what Evaluate returns,
+    // without reading the sides again.
+    double LevelAt(double x, double y, const PixelShare &s) const;
+
     // The derivatives in all kModelUnknowns unknowns, in their order, from the ends' form.
     void CornerDerivatives(const PixelDerivatives &d, double *row) const;
 
   private:
+    // What a pixel takes from the sides: its distances, which sides' blur reaches it, their slopes
+    // and curvatures, each side's share of P's change, the turn terms (when asked for), P and its
+    // gradient.
+    struct Local {
+        double distance[4], slope[4], curvature[4], along[4], turning[4];
+        bool near[4];
+        double p, px, py;
+    };
+    // Fills *l for the pixel at (x, y); false when its footprint lies wholly outside or inside (only
+    // l->p then set, 0 or 1).
+    bool Spread(double x, double y, bool turns, Local *l) const;
     // The model at a pixel whose blurred footprint lies wholly outside (p = 0) or inside (p = 1).
     double Pure(double x, double y, double p, double *share, PixelDerivatives *derivatives) const;
 

@@ -270,14 +270,15 @@ void RunPass(const OutlineModel &m, const std::vector<BandPixel> &band, const We
     EndsToCorners(m, normal, gradient, &pass->normal, &pass->gradient);
 }
 
-// Each pixel's residual and share at the model's unknowns, nothing else.
-void ResidualsOnly(const OutlineModel &m, const std::vector<BandPixel> &band, Pass *pass) {
+// Each pixel's residual at the model's planes from its share as the model's corners and blur give
+// it, and the share.
+void ResidualsFromShares(const OutlineModel &m, const std::vector<BandPixel> &band,
+                         const std::vector<PixelShare> &shares, Pass *pass) {
     pass->residual.resize(band.size());
     pass->share.resize(band.size());
     for (size_t i = 0; i < band.size(); ++i) {
-        double p = 0.0;
-        pass->residual[i] = static_cast<float>(band[i].level - m.Evaluate(band[i].x, band[i].y, &p, nullptr));
-        pass->share[i] = static_cast<float>(p);
+        pass->residual[i] = static_cast<float>(band[i].level - m.LevelAt(band[i].x, band[i].y, shares[i]));
+        pass->share[i] = static_cast<float>(shares[i].share);
     }
 }
 
@@ -295,43 +296,67 @@ void Freeze(const Pass &pass, const Weighting &weighting, std::vector<float> *we
         (*weights)[n] = static_cast<float>(weighting.Weight(pass.residual[n]));
 }
 
-// A robust deviation of values about 0: their RMS once those beyond kTrimDeviations median
-// deviations are left out. The median alone would not do: on 8-bit grey levels with little noise it
-// follows the rounding's steps, while the mean square takes the rounding's variance as it is.
-double TrimmedDeviation(std::vector<double> *values) {
-    if (values->empty()) return 0.0;
-    std::vector<double> &v = *values;
-    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end(),
-                     [](double a, double b) { return std::fabs(a) < std::fabs(b); });
-    const double limit = kTrimDeviations * std::max(kMadToDeviation * std::fabs(v[v.size() / 2]), kMinNoise);
+// A robust deviation of values about 0, given as their sizes (the n from first on): their RMS once
+// those beyond kTrimDeviations median deviations are left out. The median alone would not do: on
+// 8-bit grey levels with little noise it follows the rounding's steps, while the mean square takes
+// the rounding's variance as it is. The sizes keep the values' own type, so that the selection
+// orders them exactly as it would the values by size.
+template <typename T>
+double TrimmedDeviation(T *first, size_t n) {
+    if (n == 0) return 0.0;
+    std::nth_element(first, first + n / 2, first + n);
+    const double limit =
+        kTrimDeviations * std::max(kMadToDeviation * static_cast<double>(first[n / 2]), kMinNoise);
     double squares = 0.0;
     size_t kept = 0;
-    for (double x : v)
-        if (std::fabs(x) <= limit) {
+    for (size_t i = 0; i < n; ++i) {
+        const double x = first[i];
+        if (x <= limit) {
             squares += x * x;
             ++kept;
         }
+    }
     return kept > 0 ? std::sqrt(squares / kept) : 0.0;
+}
+
+template <typename T>
+double TrimmedDeviation(std::vector<T> *sizes) {
+    return TrimmedDeviation(sizes->data(), sizes->size());
+}
+
+// Whether a share lies all but at 0 or 1, where the model is exact whatever the blur's shape.
+bool PlainShare(double p) {
+    return p < kPlainShare || p > 1.0 - kPlainShare;
 }
 
 // The noise deviation from the residuals of the pixels where the model is exact whatever the
 // camera's blur looks like in detail, those whose share is all but 0 or 1: the robust deviation of
 // those inside and of those outside, the smaller of the two (a textured surface on one side does not
-// inflate it). Too few such pixels: all of them, split at half share.
-double NoiseScale(const Pass &pass) {
-    std::vector<double> parts[2][2];  // [plain or all][inside or outside]
-    for (auto &plainOrAll : parts)
-        for (std::vector<double> &part : plainOrAll) part.reserve(pass.residual.size());
-    for (size_t n = 0; n < pass.residual.size(); ++n) {
-        const double p = pass.share[n], r = pass.residual[n];
-        const int side = p >= 0.5 ? 0 : 1;
-        parts[1][side].push_back(r);
-        if (p < kPlainShare || p > 1.0 - kPlainShare) parts[0][side].push_back(r);
+// inflate it). Too few such pixels: all of them, split at half share. The pixels are counted first,
+// so that only the residuals used are gathered; *sizes holds them, kept from call to call.
+double NoiseScale(const Pass &pass, std::array<std::vector<float>, 2> *sizes) {
+    const size_t count = pass.residual.size();
+    size_t plain[2] = {0, 0};
+    for (size_t n = 0; n < count; ++n) {
+        const double p = pass.share[n];
+        plain[p >= 0.5 ? 0 : 1] += PlainShare(p);
     }
-    const int use = parts[0][0].size() >= kMinPlainPixels && parts[0][1].size() >= kMinPlainPixels ? 0 : 1;
+    const bool plainOnly = plain[0] >= kMinPlainPixels && plain[1] >= kMinPlainPixels;
+    // Every residual is written at the end of its part, which grows only by those taken, so that
+    // the choice costs no branch.
+    for (std::vector<float> &part : *sizes)
+        if (part.size() < count + 1) part.resize(count + 1);
+    float *parts[2] = {(*sizes)[0].data(), (*sizes)[1].data()};
+    size_t taken[2] = {0, 0};
+    for (size_t n = 0; n < count; ++n) {
+        const double p = pass.share[n];
+        const int side = p >= 0.5 ? 0 : 1;
+        parts[side][taken[side]] = std::fabs(pass.residual[n]);
+        taken[side] += !plainOnly || PlainShare(p);
+    }
     double scale = INFINITY;
-    for (std::vector<double> &part : parts[use])
-        if (!part.empty()) scale = std::min(scale, TrimmedDeviation(&part));
+    for (int side = 0; side < 2; ++side)
+        if (taken[side] > 0) scale = std::min(scale, TrimmedDeviation(parts[side], taken[side]));
     return std::isfinite(scale) ? std::max(scale, kMinNoise) : kMinNoise;
 }
 
@@ -342,16 +367,17 @@ struct Plainness {
     double inside, outside, insideHf, outsideHf;
 };
 Plainness MeasurePlainness(const std::vector<BandPixel> &band, const Pass &pass) {
-    std::vector<double> r[2], h[2];
+    std::vector<float> r[2];
+    std::vector<double> h[2];
     for (size_t n = 0; n < pass.residual.size(); ++n) {
         const double p = pass.share[n];
         const int part = p > 1.0 - kPlainShare ? 0 : (p < kPlainShare ? 1 : -1);
         if (part < 0) continue;
-        r[part].push_back(pass.residual[n]);
+        r[part].push_back(std::fabs(pass.residual[n]));
         if (n + 1 < pass.residual.size() && band[n + 1].y == band[n].y && band[n + 1].x == band[n].x + 1.0f) {
             const double q = pass.share[n + 1];
             if ((part == 0 && q > 1.0 - kPlainShare) || (part == 1 && q < kPlainShare))
-                h[part].push_back((pass.residual[n + 1] - pass.residual[n]) * 0.7071067811865476);
+                h[part].push_back(std::fabs((pass.residual[n + 1] - pass.residual[n]) * 0.7071067811865476));
         }
     }
     return {TrimmedDeviation(&r[0]), TrimmedDeviation(&r[1]), TrimmedDeviation(&h[0]),
@@ -389,20 +415,25 @@ double BandReach(double variance) {
 }
 
 // The object and background planes by linear least squares with the geometry and blur held;
-// SolveLinear's status.
-int FitLevels(OutlineModel *m, const std::vector<BandPixel> &band) {
+// SolveLinear's status. *shares is left holding each pixel's share, which the planes do not change.
+int FitLevels(OutlineModel *m, const std::vector<BandPixel> &band, std::vector<PixelShare> *shares) {
     for (int i = kObject; i < kUnknowns; ++i) m->unknowns[i] = 0.0;
     double normal[36] = {}, rhs[6] = {};
-    for (const BandPixel &px : band) {
-        double p = 0.0;
-        m->Evaluate(px.x, px.y, &p, nullptr);
+    shares->resize(band.size());
+    for (size_t n = 0; n < band.size(); ++n) {
+        const BandPixel &px = band[n];
+        (*shares)[n] = m->ShareAt(px.x, px.y);
+        const double p = (*shares)[n].share;
         const double u = (px.x - m->centreX) / m->scale, v = (px.y - m->centreY) / m->scale;
         const double row[6] = {p, u * p, v * p, 1.0 - p, u * (1.0 - p), v * (1.0 - p)};
+        // The normal matrix is symmetric: its upper triangle is summed and mirrored afterwards.
         for (int a = 0; a < 6; ++a) {
-            for (int b = 0; b < 6; ++b) normal[6 * a + b] += row[a] * row[b];
+            for (int b = a; b < 6; ++b) normal[6 * a + b] += row[a] * row[b];
             rhs[a] += row[a] * px.level;
         }
     }
+    for (int a = 0; a < 6; ++a)
+        for (int b = 0; b < a; ++b) normal[6 * a + b] = normal[6 * b + a];
     double levels[6];
     const int status = SolveLinear(6, normal, rhs, levels);
     if (status == FITLIB_OK)
@@ -442,18 +473,29 @@ struct Band {
     Quad corners;
     double reach = 0.0;
     std::vector<BandPixel> pixels, coarse;  // all of them, and the first stage's share
+    std::vector<uint32_t> coarseIndex;      // where each of the first stage's pixels lies in pixels
+    // The sizes of the residuals the noise scale reads, inside and outside: kept from pass to pass
+    // so that they are allocated once.
+    std::array<std::vector<float>, 2> noiseSizes;
 
     bool Gather(const cv::Mat &levels, const OutlineModel &m) {
         for (int k = 0; k < 4; ++k) corners[k] = m.Corner(k);
         reach = BandReach(m.Variance());
         GatherOutlineBand(levels, corners, reach, &pixels);
         coarse.clear();
-        coarse.reserve(pixels.size() / kCoarseShare + pixels.size() / (4 * kCoarseShare) + 16);
-        for (const BandPixel &px : pixels) {
+        coarseIndex.clear();
+        const size_t expected = pixels.size() / kCoarseShare + pixels.size() / (4 * kCoarseShare) + 16;
+        coarse.reserve(expected);
+        coarseIndex.reserve(expected);
+        for (size_t n = 0; n < pixels.size(); ++n) {
+            const BandPixel &px = pixels[n];
             uint32_t h =
                 static_cast<uint32_t>(px.x) * 0x9E3779B1u ^ static_cast<uint32_t>(px.y) * 0x85EBCA77u;
             h ^= h >> 15;
-            if (h % kCoarseShare == 0) coarse.push_back(px);
+            if (h % kCoarseShare == 0) {
+                coarse.push_back(px);
+                coarseIndex.push_back(static_cast<uint32_t>(n));
+            }
         }
         return pixels.size() >= kMinPixels;
     }
@@ -484,6 +526,9 @@ PixelFitOutcome RunStage(const cv::Mat &levels, bool first, double settledPx, do
                          Band *band, OutlineModel *m, double *noise, Pass *pass) {
     Weighting weighting(Weighting::kHuber, kHuberTuning * Floored(*noise));
     Pass trial;
+    // The model a step leads to, copied into rather than made anew, so that its sides' tables keep
+    // their storage from step to step.
+    OutlineModel next;
     double damping = kFirstDamping;
     for (int step = 0; step < maxSteps; ++step) {
         Vector delta{};
@@ -498,7 +543,7 @@ PixelFitOutcome RunStage(const cv::Mat &levels, bool first, double settledPx, do
         }
         if (damping > 0.0 && (status = SolveStep(*pass, damping, &delta)) != FITLIB_OK)
             return Failure(status);
-        OutlineModel next = *m;
+        next = *m;
         for (int i = 0; i < kUnknowns; ++i) next.unknowns[i] += delta[i];
         next.unknowns[kBlur] = std::max(next.unknowns[kBlur], 0.0);
         if (!next.Prepare()) return PixelFitOutcome::kFailed;
@@ -509,14 +554,14 @@ PixelFitOutcome RunStage(const cv::Mat &levels, bool first, double settledPx, do
             if (damping > kMostDamping) return PixelFitOutcome::kMeasured;
             continue;
         }
-        *m = next;
+        std::swap(*m, next);
         std::swap(*pass, trial);
         damping /= kDampingFactor;
         if (damping < kLeastDamping) damping = 0.0;
         if (frozen == nullptr) {
             // The weights of the pass stay those of the old scale until the next pass; its loss is
             // taken at the new one, so that the next step is judged on the same footing.
-            *noise = NoiseScale(*pass);
+            *noise = NoiseScale(*pass, &band->noiseSizes);
             weighting = Weighting(Weighting::kHuber, kHuberTuning * Floored(*noise));
             pass->loss = LossAt(*pass, weighting);
         }
@@ -550,14 +595,15 @@ PixelFitOutcome FitOutlineToPixels(const cv::Mat &levels, const Quad &start, dou
 
     Band band;
     if (!band.Gather(levels, m) || !m.Prepare()) return PixelFitOutcome::kFailed;
-    int status = FitLevels(&m, band.coarse);
+    std::vector<PixelShare> shares;
+    int status = FitLevels(&m, band.coarse, &shares);
     if (status != FITLIB_OK) return Failure(status);
     m.Prepare();
     // The start's residuals are wide near the edge; far from it they already show the noise, and
     // whether the surroundings are plain.
     Pass pass;
-    ResidualsOnly(m, band.coarse, &pass);
-    double noise = NoiseScale(pass);
+    ResidualsFromShares(m, band.coarse, shares, &pass);
+    double noise = NoiseScale(pass, &band.noiseSizes);
     if (!Contrasted(m, noise)) return PixelFitOutcome::kFailed;
     const bool plainAtStart =
         Plain(MeasurePlainness(band.coarse, pass), m.unknowns[kObject] - m.unknowns[kModelBackground], noise,
@@ -581,8 +627,14 @@ PixelFitOutcome FitOutlineToPixels(const cv::Mat &levels, const Quad &start, dou
     std::vector<float> weights;
     Freeze(pass, tukey, &weights);
     if (std::sqrt(m.Variance()) <= kEdgePointBlurPx) {
+        // The first stage's pixels as the pass on every pixel just found them, at the same unknowns.
         Pass share;
-        ResidualsOnly(m, band.coarse, &share);
+        share.residual.reserve(band.coarse.size());
+        share.share.reserve(band.coarse.size());
+        for (uint32_t n : band.coarseIndex) {
+            share.residual.push_back(pass.residual[n]);
+            share.share.push_back(pass.share[n]);
+        }
         if (!Plain(MeasurePlainness(band.coarse, share), m.unknowns[kObject] - m.unknowns[kModelBackground],
                    noise))
             return PixelFitOutcome::kNotPlain;
@@ -593,7 +645,7 @@ PixelFitOutcome FitOutlineToPixels(const cv::Mat &levels, const Quad &start, dou
                        &noise, &pass);
     if (outcome != PixelFitOutcome::kMeasured) return outcome;
     // The noise the covariance is scaled by, from every pixel at the final unknowns.
-    noise = NoiseScale(pass);
+    noise = NoiseScale(pass, &band.noiseSizes);
     if (!Contrasted(m, noise)) return PixelFitOutcome::kFailed;
     // A corner that ends further from the start than the band reaches has found something else.
     for (int k = 0; k < 4; ++k)
