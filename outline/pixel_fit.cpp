@@ -139,6 +139,17 @@ struct Block {
             for (int b = a; b < n; ++b) normal[a * n + b] += wa * v[b];
         }
     }
+    // Add for a pixel whose terms outside the block's entries first .. first + count - 1 are all zero:
+    // those entries alone change, as they would in Add, and the others would only take zeros.
+    void AddRange(const double *terms, double weight, double residual, int first, int count) {
+        double v[n];
+        for (int a = first; a < first + count; ++a) v[a] = terms[index[a]];
+        for (int a = first; a < first + count; ++a) {
+            const double wa = weight * v[a];
+            gradient[a] += wa * residual;
+            for (int b = a; b < first + count; ++b) normal[a * n + b] += wa * v[b];
+        }
+    }
     void AddInto(Matrix *full, Vector *g) const {
         for (int a = 0; a < n; ++a) {
             (*g)[index[a]] += gradient[a];
@@ -190,6 +201,10 @@ struct Blocks {
     }
 
     void Add(const PixelDerivatives &d, double weight, double residual) {
+        // A pixel wholly inside or outside moves only its own plane's three entries.
+        if (d.whole >= 0)
+            return levels.AddRange(d.terms, weight, residual,
+                                   (d.whole == 1 ? kObject : kModelBackground) - kBlur, 3);
         const int b = BlockOf(d.sides);
         if (b < 4) return side[b].Add(d.terms, weight, residual);
         if (b < 8) return corner[b - 4].Add(d.terms, weight, residual);
