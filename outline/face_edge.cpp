@@ -226,10 +226,15 @@ bool InnermostLayer(const Profile &p, const std::vector<Edge> &edges, const Edge
     return true;
 }
 
-// Whether the side's two edges bound a thin line: of opposite sense, close together.
+// Whether the side's two edges bound a thin line: of opposite sense, close together, the weaker
+// flank at least kLayerShare of the stronger. A flank weaker than that is no line of its own but the
+// face shading off into its edge (a rounded or worn board edge turning from the light), which lies
+// on the face.
 bool IsThinLine(const SideLook &side) {
     return std::fabs(side.taken.at - side.second.at) <= kThinLinePx &&
-           side.taken.gradient * side.second.gradient < 0.0;
+           side.taken.gradient * side.second.gradient < 0.0 &&
+           std::min(std::fabs(side.taken.gradient), std::fabs(side.second.gradient)) >=
+               kLayerShare * std::max(std::fabs(side.taken.gradient), std::fabs(side.second.gradient));
 }
 
 // Which of the two edges of a side with a band between them is the face's. reference is the level
@@ -358,6 +363,16 @@ FaceEdges FindFaceEdges(const cv::Mat &levels, const OutlineQuad &quad) {
         }
         for (const Edge &m : marks)
             if (look.hasSecond && m.at == look.second.at) look.secondIsMark = true;
+        // A stripe of light or shade on the object (the highlight along a rounded spine or a bevel)
+        // returns beyond it to the band's level: the band and the stripe are both the object, and
+        // the second edge is the stripe's near flank, not the face's edge.
+        if (look.hasSecond && !look.secondIsMark)
+            for (const Edge &e : strong)
+                if ((e.at - look.second.at) * (look.second.at - look.taken.at) > 0.0 &&
+                    IsMarkPair(look.profile, look.taken, look.second, e, layerReach)) {
+                    look.secondIsMark = true;
+                    break;
+                }
         look.layered = InnermostLayer(look.profile, layers, look.taken, layerReach, &look.innermost);
         if (!look.hasSecond) insides.push_back(look.profile.At(look.taken.at + kLevelGapPx));
     }

@@ -22,6 +22,10 @@ const double kAlongStepPx = 1.0;
 const double kFlatNearPx = 3.0;
 const double kFlatFarPx = 6.0;
 const double kAcrossStepPx = 0.5;
+// A side on the face inside a band (a board edge, a rim, a shadow line) steps from the face into the
+// band; where the ground beyond gives no clear step (a soft shadow as dark as the face), the band
+// itself is read, from kBandNearPx off the side to kBandNearPx short of its outer edge.
+const double kBandNearPx = 1.0;
 // A single stretch may lose its step (glare, a chip in the edge, a printed mark touching it); more
 // than this many mean the side's step does not hold along it.
 const int kStretchesWithoutStep = 1;
@@ -45,8 +49,8 @@ double Median(std::vector<double> v) {
 
 // The steps of the stretches of the side from a to b, the object lying towards inside, and the
 // stretches' levels just inside into *faces.
-std::vector<double> StretchSteps(const cv::Mat &levels, PointXY a, PointXY b, PointXY inside,
-                                 std::vector<double> *faces) {
+std::vector<double> StretchSteps(const cv::Mat &levels, PointXY a, PointXY b, PointXY inside, double outNear,
+                                 double outFar, std::vector<double> *faces) {
     const double length = std::hypot(b.x - a.x, b.y - a.y);
     const double trim = std::max(kEndTrimPx, kEndTrimFraction * length);
     if (!(length - 2.0 * trim > kStretches * kAlongStepPx)) return {};
@@ -59,18 +63,17 @@ std::vector<double> StretchSteps(const cv::Mat &levels, PointXY a, PointXY b, Po
     const double stretch = (length - 2.0 * trim) / kStretches;
     std::vector<double> steps;
     for (int s = 0; s < kStretches; ++s) {
-        double sum = 0.0, face = 0.0;
-        int count = 0;
-        for (double t = trim + s * stretch; t < trim + (s + 1) * stretch; t += kAlongStepPx)
-            for (double d = kFlatNearPx; d <= kFlatFarPx; d += kAcrossStepPx) {
-                const double x = a.x + t * ux, y = a.y + t * uy;
-                const double in = SampleBilinear(levels, x + d * nx, y + d * ny);
-                sum += in - SampleBilinear(levels, x - d * nx, y - d * ny);
-                face += in;
-                ++count;
-            }
-        steps.push_back(sum / count);
-        faces->push_back(face / count);
+        double face = 0.0, ground = 0.0;
+        int faceCount = 0, groundCount = 0;
+        for (double t = trim + s * stretch; t < trim + (s + 1) * stretch; t += kAlongStepPx) {
+            const double x = a.x + t * ux, y = a.y + t * uy;
+            for (double d = kFlatNearPx; d <= kFlatFarPx; d += kAcrossStepPx, ++faceCount)
+                face += SampleBilinear(levels, x + d * nx, y + d * ny);
+            for (double d = outNear; d <= outFar + 1e-9; d += kAcrossStepPx, ++groundCount)
+                ground += SampleBilinear(levels, x - d * nx, y - d * ny);
+        }
+        steps.push_back(face / faceCount - ground / groundCount);
+        faces->push_back(face / faceCount);
     }
     return steps;
 }
@@ -101,6 +104,11 @@ bool FaceChangesAlong(const std::vector<double> &steps, const std::vector<double
 
 bool CheckOutline(const cv::Mat &tcLevels, const std::array<PointXY, 4> &corners,
                   std::array<SideView, 4> *sides) {
+    return CheckOutline(tcLevels, corners, {0.0, 0.0, 0.0, 0.0}, sides);
+}
+
+bool CheckOutline(const cv::Mat &tcLevels, const std::array<PointXY, 4> &corners,
+                  const std::array<double, 4> &bandsPx, std::array<SideView, 4> *sides) {
     PointXY inside{0.0, 0.0};
     for (const PointXY &c : corners) {
         inside.x += 0.25 * c.x;
@@ -111,12 +119,36 @@ bool CheckOutline(const cv::Mat &tcLevels, const std::array<PointXY, 4> &corners
     for (int k = 0; k < 4; ++k) {
         SideView &side = (*sides)[k];
         side = SideView{};
-        side.steps = StretchSteps(tcLevels, corners[k], corners[(k + 1) % 4], inside, &side.faces);
-        if (side.steps.empty()) continue;  // too short to judge in stretches
-        side.step = Median(side.steps);
-        side.inside = Median(side.faces);
-        const int without = static_cast<int>(std::count_if(side.steps.begin(), side.steps.end(),
-                                                           [&](double s) { return s * side.step <= 0.0; }));
+        auto judge = [&](double outNear, double outFar) {
+            side.faces.clear();
+            side.steps = StretchSteps(tcLevels, corners[k], corners[(k + 1) % 4], inside, outNear, outFar,
+                                      &side.faces);
+            if (side.steps.empty()) return -1;
+            side.step = Median(side.steps);
+            side.inside = Median(side.faces);
+            return static_cast<int>(std::count_if(side.steps.begin(), side.steps.end(),
+                                                  [&](double s) { return s * side.step <= 0.0; }));
+        };
+        int without = judge(kFlatNearPx, kFlatFarPx);
+        if (without < 0) continue;  // too short to judge in stretches
+        // The band read stands in for the ground only where it shows a step all along the side: its
+        // sides are not counted for the object's polarity, which is that of the object on its ground.
+        const double bandFar = bandsPx[k] - kBandNearPx;
+        if (without > kStretchesWithoutStep && bandFar >= kBandNearPx) {
+            const std::vector<double> groundSteps = side.steps, groundFaces = side.faces;
+            const double groundStep = side.step, groundInside = side.inside;
+            const int bandWithout = judge(kBandNearPx, bandFar);
+            if (bandWithout <= kStretchesWithoutStep &&
+                std::all_of(side.steps.begin(), side.steps.end(),
+                            [&](double s) { return std::fabs(s) >= kClearStep; })) {
+                side.againstBand = true;
+                continue;
+            }
+            side.steps = groundSteps;
+            side.faces = groundFaces;
+            side.step = groundStep;
+            side.inside = groundInside;
+        }
         if (without > kStretchesWithoutStep) {
             side.faceChanges = FaceChangesAlong(side.steps, side.faces);
             if (!side.faceChanges) side.verdict = SideVerdict::kStepChanges;
@@ -136,7 +168,7 @@ bool CheckOutline(const cv::Mat &tcLevels, const std::array<PointXY, 4> &corners
         return side.step > 0.0 ? 2 * brighter <= judged : 2 * brighter >= judged;
     };
     for (const SideView &side : *sides)
-        if (!side.steps.empty() && !side.faceChanges && !other(side)) {
+        if (!side.steps.empty() && !side.faceChanges && !side.againstBand && !other(side)) {
             majorityFaces.push_back(side.inside);
             majoritySteps.push_back(std::fabs(side.step));
         }

@@ -29,6 +29,7 @@ struct SideView {
     double inside = 0.0;        // the median of the stretches' levels just inside the side
     std::vector<double> steps;  // every stretch's step, from the side's start to its end
     std::vector<double> faces;  // every stretch's level just inside the side, in the same order
+    bool againstBand = false;   // judged against the band outside it, not the ground beyond
     bool faceChanges = false;   // the step changes sign where the face changes colour, the ground
                                 // beyond staying one surface
     SideVerdict verdict = SideVerdict::kBacked;
@@ -38,5 +39,11 @@ struct SideView {
 // and judges each side into *sides. Returns true when every side is backed by the pixels.
 bool CheckOutline(const cv::Mat &tcLevels, const std::array<PointXY, 4> &corners,
                   std::array<SideView, 4> *sides);
+
+// As above, where side k lies on the face inside a band bandsPx[k] wide (0 where it does not): such a
+// side whose ground beyond gives no step all along it is judged by the step from the face into the
+// band, which must hold all along it.
+bool CheckOutline(const cv::Mat &tcLevels, const std::array<PointXY, 4> &corners,
+                  const std::array<double, 4> &bandsPx, std::array<SideView, 4> *sides);
 
 #endif  // POLYREG_OUTLINE_OUTLINE_CHECK_H

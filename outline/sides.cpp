@@ -539,8 +539,11 @@ int32_t LocateFineOutline(const cv::Mat &tcGrayImage, LocatedPolygon *outline) {
     // An outline that the pixels do not show as one object on its ground is not reported.
     std::array<PointXY, 4> corners;
     for (int k = 0; k < 4; ++k) corners[k] = found.tvSides[k].tpStart;
+    std::array<double, 4> bands{};
+    for (int k = 0; k < 4 && k < static_cast<int>(found.tvEvidence.size()); ++k)
+        if (found.tvEvidence[k].iSecondEdge == SIDE_FACE_INSIDE) bands[k] = found.tvEvidence[k].dSecondEdgePx;
     std::array<SideView, 4> views;
-    if (!CheckOutline(grey, corners, &views)) return DETECT_FAILED;
+    if (!CheckOutline(grey, corners, bands, &views)) return DETECT_FAILED;
     *outline = found;
     return DETECT_OK;
 }

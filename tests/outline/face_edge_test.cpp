@@ -149,6 +149,24 @@ std::vector<BandCase> Cases() {
          true,
          {true, true, true, true},
          0.25});
+    // A dark book seen from above with a second edge along every side, so that no side shows the
+    // cover's level alone: the board's dark edge (40) 3 px wide outside the bottom, the face inside
+    // it; a faint line on the table 6 px above the top; the highlight along the rounded spine 4 to 8 px
+    // inside the left side; and along the right side a line 2 px wide inside the outline, only a little
+    // darker than the cover (the board's edge shading off as it turns from the light). That line's
+    // inner flank is too weak to be a line of its own, and the right side stays on the outline.
+    cases.push_back({"dark book, a second edge along every side",
+                     Paint(200, {{Box(200, 300, 440, 303), 40},
+                                 {Box(200, 142.5, 440, 143.5), 175},
+                                 {Box(204, 150, 208, 300), 150},
+                                 {Box(438, 150, 440, 300), 80},
+                                 {Box(200, 150, 204, 300), 100},
+                                 {Box(208, 150, 438, 300), 100}}),
+                     QuadOf(200, 150, 440, 303),
+                     QuadOf(200, 150, 440, 300),
+                     true,
+                     {true, true, true, true},
+                     0.3});
     // The highlight along a rounded spine: a bright stripe 5 to 11 px inside the dark silhouette, the
     // cover as dark beyond it. The silhouette is the outline.
     cases.push_back({"highlight along a rounded spine",

@@ -89,3 +89,33 @@ TEST(OutlineCheck, KeepsTheObjectsOutlineAndNamesTheSideThatGivesAWrongOneAway) 
 }
 
 }  // namespace
+
+namespace {
+
+// A dark book (90) on a light table (200), the outline taken on the face: along the bottom the dark
+// board edge (35) lies 3 px wide outside the face and a soft shadow as dark as the face beyond it (fading
+// along the side), so the ground next to the side gives no step; the step from the face into the band does,
+// all along. The band read stands in only where the picture shows the band: across a side cut through the
+// face there is face on both sides of it, band or no band.
+TEST(OutlineCheck, AFaceInsideABandIsJudgedByItsStepIntoTheBand) {
+    const std::vector<scene::Vec2> face = Box(160.3, 120.6, 470.2, 340.4);
+    // The shadow fades along the side, from darker than the face at one end to brighter at the other.
+    std::vector<Region> regions = {{Box(160.3, 340.4, 470.2, 343.4), 35}, {face, 90}};
+    const double shadows[4] = {78, 86, 96, 106};
+    for (int s = 0; s < 4; ++s)
+        regions.push_back({Box(160.3 + s * 77.475, 343.4, 160.3 + (s + 1) * 77.475, 350.4), shadows[s]});
+    const cv::Mat book = Paint(200, regions);
+    const std::array<double, 4> none{0.0, 0.0, 0.0, 0.0}, bottom{0.0, 0.0, 3.0, 0.0};
+    std::array<SideView, 4> sides;
+    EXPECT_FALSE(CheckOutline(book, Corners(face), none, &sides));
+    EXPECT_EQ(sides[2].verdict, SideVerdict::kStepChanges);
+    EXPECT_TRUE(CheckOutline(book, Corners(face), bottom, &sides));
+    EXPECT_TRUE(sides[2].againstBand);
+    const cv::Mat card = Paint(90, {{face, 200}});
+    const std::array<double, 4> cut{0.0, 3.0, 0.0, 0.0};
+    EXPECT_FALSE(CheckOutline(card, Corners({{160.3, 120.6}, {315.0, 120.6}, {470.2, 340.4}, {160.3, 340.4}}),
+                              cut, &sides));
+    EXPECT_EQ(sides[1].verdict, SideVerdict::kStepChanges);
+}
+
+}  // namespace
