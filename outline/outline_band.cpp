@@ -58,9 +58,9 @@ bool StadiumRow(PointXY a, PointXY b, double reach, double y, double *from, doub
 
 }  // namespace
 
-void GatherOutlineBand(const cv::Mat &levels, const std::array<PointXY, 4> &corners, double reach,
-                       std::vector<BandPixel> *pixels) {
-    pixels->clear();
+void GatherOutlineRuns(const cv::Mat &levels, const std::array<PointXY, 4> &corners, double reach,
+                       std::vector<BandRun> *runs) {
+    runs->clear();
     if (levels.empty() || levels.type() != CV_32FC1 || !(reach > 0.0)) return;
     double top = INFINITY, bottom = -INFINITY;
     for (const PointXY &c : corners) {
@@ -68,14 +68,6 @@ void GatherOutlineBand(const cv::Mat &levels, const std::array<PointXY, 4> &corn
         bottom = std::max(bottom, c.y);
     }
     if (!std::isfinite(top) || !std::isfinite(bottom)) return;
-    // The band covers about its length times twice the reach, and a disc at each corner: reserved
-    // at once, so that the pixels are not copied as the list grows.
-    double perimeter = 0.0;
-    for (int k = 0; k < 4; ++k)
-        perimeter += std::hypot(corners[(k + 1) % 4].x - corners[k].x, corners[(k + 1) % 4].y - corners[k].y);
-    if (std::isfinite(perimeter))
-        pixels->reserve(static_cast<size_t>(std::min(static_cast<double>(levels.total()),
-                                                     2.0 * reach * perimeter + 4.0 * 3.2 * reach * reach)));
     const int first = std::max(0, static_cast<int>(std::ceil(top - reach)));
     const int last = std::min(levels.rows - 1, static_cast<int>(std::floor(bottom + reach)));
     std::vector<std::pair<double, double>> spans;
@@ -87,17 +79,36 @@ void GatherOutlineBand(const cv::Mat &levels, const std::array<PointXY, 4> &corn
                 spans.emplace_back(from, to);
         }
         std::sort(spans.begin(), spans.end());
-        const float *row = levels.ptr<float>(j);
-        int next = 0;  // the first column not yet read on this row
+        int next = 0;  // the first column not yet taken on this row
         for (size_t s = 0; s < spans.size();) {
             const double from = spans[s].first;
             double to = spans[s].second;
             while (++s < spans.size() && spans[s].first <= to) to = std::max(to, spans[s].second);
             const int k0 = std::max(next, static_cast<int>(std::ceil(std::max(from, 0.0))));
             const int k1 = static_cast<int>(std::floor(std::min(to, levels.cols - 1.0)));
-            for (int k = k0; k <= k1; ++k)
-                pixels->push_back({static_cast<float>(k), static_cast<float>(j), row[k]});
+            if (k0 <= k1) runs->push_back({j, k0, k1});
             next = std::max(next, k1 + 1);
         }
     }
+}
+
+void ReadBandRuns(const cv::Mat &levels, const std::vector<BandRun> &runs, std::vector<BandPixel> *pixels) {
+    size_t count = 0;
+    for (const BandRun &r : runs) count += static_cast<size_t>(r.last - r.first + 1);
+    // Sized at once and written in place, so that the pixels are neither copied as the list grows
+    // nor checked against its capacity one by one.
+    pixels->resize(count);
+    BandPixel *out = pixels->data();
+    for (const BandRun &r : runs) {
+        const float *row = levels.ptr<float>(r.y);
+        const float y = static_cast<float>(r.y);
+        for (int k = r.first; k <= r.last; ++k) *out++ = {static_cast<float>(k), y, row[k]};
+    }
+}
+
+void GatherOutlineBand(const cv::Mat &levels, const std::array<PointXY, 4> &corners, double reach,
+                       std::vector<BandPixel> *pixels) {
+    std::vector<BandRun> runs;
+    GatherOutlineRuns(levels, corners, reach, &runs);
+    ReadBandRuns(levels, runs, pixels);
 }

@@ -173,6 +173,7 @@ double OutlineModel::Evaluate(double x, double y, double *share, PixelDerivative
         sides |= 1u << i;
     }
     derivatives->sides = sides;
+    derivatives->whole = -1;
     terms[kModelBlur] = contrast * blur + light;
     terms[kModelObject] = p;
     terms[kModelObject + 1] = u * p + variance * l.px * inverseScale_;
@@ -189,6 +190,7 @@ double OutlineModel::Pure(double x, double y, double p, double *share, PixelDeri
     if (derivatives != nullptr) {
         double *terms = derivatives->terms;
         derivatives->sides = 0;
+        derivatives->whole = p > 0.5 ? 1 : 0;
         std::fill(terms, terms + kModelObject, 0.0);
         terms[kModelObject] = p;
         terms[kModelObject + 1] = u * p;

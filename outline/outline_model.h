@@ -25,6 +25,9 @@ constexpr int kModelUnknowns = 15;
 // OutlineModel::CornerDerivatives carries them to the corners' coordinates.
 struct PixelDerivatives {
     unsigned sides = 0;  // bit i set when side i's ends may have non-zero entries
+    // 1 when the pixel's blurred footprint lies wholly inside, 0 wholly outside, -1 when it straddles
+    // a side: a whole pixel's only non-zero terms are the level, u and v of its own plane.
+    int whole = -1;
     // terms[2 i] and terms[2 i + 1] by side i's ends as above, then by the blur's variance, the
     // object plane and the background plane, at kModelBlur and on as in the unknowns.
     double terms[kModelUnknowns] = {};

@@ -139,6 +139,17 @@ struct Block {
             for (int b = a; b < n; ++b) normal[a * n + b] += wa * v[b];
         }
     }
+    // Add for a pixel whose terms outside the block's entries first .. first + count - 1 are all zero:
+    // those entries alone change, as they would in Add, and the others would only take zeros.
+    void AddRange(const double *terms, double weight, double residual, int first, int count) {
+        double v[n];
+        for (int a = first; a < first + count; ++a) v[a] = terms[index[a]];
+        for (int a = first; a < first + count; ++a) {
+            const double wa = weight * v[a];
+            gradient[a] += wa * residual;
+            for (int b = a; b < first + count; ++b) normal[a * n + b] += wa * v[b];
+        }
+    }
     void AddInto(Matrix *full, Vector *g) const {
         for (int a = 0; a < n; ++a) {
             (*g)[index[a]] += gradient[a];
@@ -190,6 +201,10 @@ struct Blocks {
     }
 
     void Add(const PixelDerivatives &d, double weight, double residual) {
+        // A pixel wholly inside or outside moves only its own plane's three entries.
+        if (d.whole >= 0)
+            return levels.AddRange(d.terms, weight, residual,
+                                   (d.whole == 1 ? kObject : kModelBackground) - kBlur, 3);
         const int b = BlockOf(d.sides);
         if (b < 4) return side[b].Add(d.terms, weight, residual);
         if (b < 8) return corner[b - 4].Add(d.terms, weight, residual);
@@ -426,9 +441,11 @@ int FitLevels(OutlineModel *m, const std::vector<BandPixel> &band, std::vector<P
         const double p = (*shares)[n].share;
         const double u = (px.x - m->centreX) / m->scale, v = (px.y - m->centreY) / m->scale;
         const double row[6] = {p, u * p, v * p, 1.0 - p, u * (1.0 - p), v * (1.0 - p)};
-        // The normal matrix is symmetric: its upper triangle is summed and mirrored afterwards.
-        for (int a = 0; a < 6; ++a) {
-            for (int b = a; b < 6; ++b) normal[6 * a + b] += row[a] * row[b];
+        // The normal matrix is symmetric: its upper triangle is summed and mirrored afterwards. A
+        // pixel wholly inside or outside has zeros for the other plane, which would add nothing.
+        const int from = p == 0.0 ? 3 : 0, to = p == 1.0 ? 3 : 6;
+        for (int a = from; a < to; ++a) {
+            for (int b = a; b < to; ++b) normal[6 * a + b] += row[a] * row[b];
             rhs[a] += row[a] * px.level;
         }
     }
@@ -468,12 +485,16 @@ bool Settled(const OutlineModel &m, const Vector &step, double settledPx, double
     return std::fabs(after - before) <= settledBlur + settledShare * after;
 }
 
-// The band round the corners it was gathered for, how far it reaches, and its pixels.
+// The band round the corners it was gathered for, how far it reaches, and its pixels. The first
+// stage reads only its share of them: every pixel's level is read only once the second stage asks
+// for them, since the first stage gathers the band anew as its corners and blur move.
 struct Band {
     Quad corners;
     double reach = 0.0;
-    std::vector<BandPixel> pixels, coarse;  // all of them, and the first stage's share
-    std::vector<uint32_t> coarseIndex;      // where each of the first stage's pixels lies in pixels
+    std::vector<BandRun> runs;
+    size_t count = 0;                   // pixels in the runs
+    std::vector<BandPixel> coarse;      // the first stage's share
+    std::vector<uint32_t> coarseIndex;  // where each of the first stage's pixels lies in All()
     // The sizes of the residuals the noise scale reads, inside and outside: kept from pass to pass
     // so that they are allocated once.
     std::array<std::vector<float>, 2> noiseSizes;
@@ -481,25 +502,38 @@ struct Band {
     bool Gather(const cv::Mat &levels, const OutlineModel &m) {
         for (int k = 0; k < 4; ++k) corners[k] = m.Corner(k);
         reach = BandReach(m.Variance());
-        GatherOutlineBand(levels, corners, reach, &pixels);
+        image_ = &levels;
+        read_ = false;
+        GatherOutlineRuns(levels, corners, reach, &runs);
+        count = 0;
+        for (const BandRun &r : runs) count += static_cast<size_t>(r.last - r.first + 1);
         coarse.clear();
         coarseIndex.clear();
-        const size_t expected = pixels.size() / kCoarseShare + pixels.size() / (4 * kCoarseShare) + 16;
+        const size_t expected = count / kCoarseShare + count / (4 * kCoarseShare) + 16;
         coarse.reserve(expected);
         coarseIndex.reserve(expected);
-        for (size_t n = 0; n < pixels.size(); ++n) {
-            const BandPixel &px = pixels[n];
-            uint32_t h =
-                static_cast<uint32_t>(px.x) * 0x9E3779B1u ^ static_cast<uint32_t>(px.y) * 0x85EBCA77u;
-            h ^= h >> 15;
-            if (h % kCoarseShare == 0) {
-                coarse.push_back(px);
-                coarseIndex.push_back(static_cast<uint32_t>(n));
+        uint32_t n = 0;
+        for (const BandRun &r : runs) {
+            const float *row = levels.ptr<float>(r.y);
+            const uint32_t hy = static_cast<uint32_t>(r.y) * 0x85EBCA77u;
+            for (int k = r.first; k <= r.last; ++k, ++n) {
+                uint32_t h = static_cast<uint32_t>(k) * 0x9E3779B1u ^ hy;
+                h ^= h >> 15;
+                if (h % kCoarseShare == 0) {
+                    coarse.push_back({static_cast<float>(k), static_cast<float>(r.y), row[k]});
+                    coarseIndex.push_back(n);
+                }
             }
         }
-        return pixels.size() >= kMinPixels;
+        return count >= kMinPixels;
     }
-    const std::vector<BandPixel> &Pixels(bool first) const { return first ? coarse : pixels; }
+    // Every pixel of the band, in the runs' order.
+    const std::vector<BandPixel> &All() {
+        if (!read_) ReadBandRuns(*image_, runs, &pixels_);
+        read_ = true;
+        return pixels_;
+    }
+    const std::vector<BandPixel> &Pixels(bool first) { return first ? coarse : All(); }
     // Whether the model's corners or blur have left the band behind.
     bool Stale(const OutlineModel &m) const {
         double drift = 0.0;
@@ -507,6 +541,11 @@ struct Band {
         const double wanted = BandReach(m.Variance());
         return drift > kRebandPx || wanted > kRebandRatio * reach || reach > kRebandRatio * wanted;
     }
+
+  private:
+    const cv::Mat *image_ = nullptr;
+    bool read_ = false;
+    std::vector<BandPixel> pixels_;
 };
 
 // One stage of damped Gauss-Newton steps on the band's pixels (the first stage's share of them when
@@ -623,7 +662,7 @@ PixelFitOutcome FitOutlineToPixels(const cv::Mat &levels, const Quad &start, dou
     // The second stage on every pixel, with the weights of the first stage's end held, so that its
     // steps solve one weighted least-squares problem and settle fast.
     const Weighting tukey = TukeyFor(m, noise);
-    RunPass(m, band.pixels, tukey, nullptr, &pass);
+    RunPass(m, band.All(), tukey, nullptr, &pass);
     std::vector<float> weights;
     Freeze(pass, tukey, &weights);
     if (std::sqrt(m.Variance()) <= kEdgePointBlurPx) {
@@ -664,10 +703,10 @@ PixelFitOutcome FitOutlineToPixels(const cv::Mat &levels, const Quad &start, dou
     out.noiseSigma = noise;
     out.objectLevel = m.unknowns[kObject];
     out.backgroundLevel = m.unknowns[kModelBackground];
-    out.pixels = static_cast<int32_t>(band.pixels.size());
+    out.pixels = static_cast<int32_t>(band.count);
     size_t kept = 0;
     for (float w : weights) kept += w >= 0.5f;
-    out.inlierShare = static_cast<double>(kept) / band.pixels.size();
+    out.inlierShare = static_cast<double>(kept) / band.count;
     *fit = out;
     return PixelFitOutcome::kMeasured;
 }
