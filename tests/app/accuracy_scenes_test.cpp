@@ -17,13 +17,9 @@
 namespace {
 
 using scene_test::Json;
-
-// What the default detector allows on an object spanning at least 200 pixels in 640 x 480: each
-// side is fitted only to the pixels of its Hough cell (1 px by 1 deg), which leans it towards the
-// whole degree; X and Y also carry the error of the first corner itself.
-const double kMaxPositionErrorPx = 2.0;
-const double kMaxAngleErrorDeg = 0.4;
-const double kMaxScaleError = 0.004;
+using scene_test::kMaxAngleErrorDeg;
+using scene_test::kMaxPositionErrorPx;
+using scene_test::kMaxScaleError;
 
 struct SceneCase {
     std::string name;
@@ -180,8 +176,8 @@ TEST(AccuracyEndToEnd, ImplausibleDetectionIsRefused) {
 // Bands that spoil only the target pose: the base registers, the target is refused, no report.
 TEST(AccuracyEndToEnd, ImplausibleTargetLeavesNoReport) {
     scene_test::ScratchDir dir;
-    const std::string video = scene_test::RenderScene(
-        dir, "bands", "--frames 3 --card-angle 3.7 --rotate 40 --stripes 3 --seed 5");
+    const std::string video =
+        scene_test::RenderScene(dir, "bands", "--frames 3 --card-angle 3.7 --rotate 40 --stripes 3 --seed 5");
     const scene_test::RunResult run =
         scene_test::Run(scene_test::PolyregExe() + " --headless --video '" + video + "' --keys 2:m,5:t", dir);
     ASSERT_EQ(run.exitCode, 0) << run.err;

@@ -20,15 +20,14 @@
 namespace {
 
 using scene_test::Json;
+using scene_test::kMaxAngleErrorDeg;
+using scene_test::kMaxPositionErrorPx;
+using scene_test::kMaxScaleError;
 
 // An outline with a corner this far from every true corner is not the card; a right one has every
 // corner within the other bound.
 const double kWrongCornerPx = 10.0;
 const double kRightCornerPx = 2.0;
-// The accuracy scenes' bounds for a measured report.
-const double kMaxPositionErrorPx = 2.0;
-const double kMaxAngleErrorDeg = 0.4;
-const double kMaxScaleError = 0.004;
 
 struct SceneCase {
     const char *name;

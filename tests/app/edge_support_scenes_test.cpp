@@ -18,11 +18,10 @@
 namespace {
 
 using scene_test::Json;
+using scene_test::kMaxAngleErrorDeg;
+using scene_test::kMaxPositionErrorPx;
+using scene_test::kMaxScaleError;
 
-// The accuracy scenes' bounds for a measured report.
-const double kMaxPositionErrorPx = 2.0;
-const double kMaxAngleErrorDeg = 0.4;
-const double kMaxScaleError = 0.004;
 // An outline with a corner this far from every true corner is not the card.
 const double kWrongCornerPx = 20.0;
 

@@ -257,6 +257,14 @@ inline double AngleDiffDeg(double a, double b) {
     return d;
 }
 
+// What the default detector allows on an object spanning at least 200 pixels in 640 x 480, the bounds
+// of a measured report on the accuracy scenes: each side is fitted only to the pixels of its Hough
+// cell (1 px by 1 deg), which leans it towards the whole degree; X and Y also carry the error of the
+// first corner itself.
+constexpr double kMaxPositionErrorPx = 2.0;
+constexpr double kMaxAngleErrorDeg = 0.4;
+constexpr double kMaxScaleError = 0.004;
+
 // How far a printed report lies from the truth: X, Y and the angle (degrees) as differences, the
 // scale as a ratio less one.
 struct ReportError {
