@@ -58,7 +58,8 @@ MeasuringSession::MeasuringSession(const ProgramOptions &options, EventLog *log,
 int32_t MeasuringSession::Locate(const FrameImages &images, LocatedPolygon *found) const {
     // An empty frame has no edge image of its own: the previous frame's must not stand in for it.
     if (images.tcImage.empty()) return DETECT_FAILED;
-    return bFine_ ? LocateFineOutline(images.tcGrayImage, found) : LocateByHough(images.tcBinaryImage, found);
+    return bFine_ ? LocateFineOutline(images.tcGrayImage, images.tcImage, found)
+                  : LocateByHough(images.tcBinaryImage, found);
 }
 
 PassEnd MeasuringSession::Pass(FrameImages *images, int iKey, long iFrame) {
@@ -258,7 +259,7 @@ void MeasuringSession::LiveStep(const FrameImages &images, long iFrame) {
                 IsPlausiblePolygon(images.tcGrayImage.cols, images.tcGrayImage.rows, outline.tvSides))
                 status = DETECT_OK;
             else
-                status = LocateFineOutline(images.tcGrayImage, &outline);
+                status = LocateFineOutline(images.tcGrayImage, images.tcImage, &outline);
         } else {
             status = LocateByHough(images.tcBinaryImage, &outline);
         }

@@ -163,15 +163,15 @@ int32_t RegisterTarget(const cv::Mat &tcBinaryImage, std::ostream &out) {
     return StoreTarget(status, found, false, out);
 }
 
-int32_t RegisterBaseFine(const cv::Mat &tcGrayImage, std::ostream &out) {
+int32_t RegisterBaseFine(const cv::Mat &tcGrayImage, std::ostream &out, const cv::Mat &tcColourImage) {
     LocatedPolygon found;
-    const int32_t status = LocateFineOutline(tcGrayImage, &found);
+    const int32_t status = LocateFineOutline(tcGrayImage, tcColourImage, &found);
     return StoreBase(status, found, out);
 }
 
-int32_t RegisterTargetFine(const cv::Mat &tcGrayImage, std::ostream &out) {
+int32_t RegisterTargetFine(const cv::Mat &tcGrayImage, std::ostream &out, const cv::Mat &tcColourImage) {
     LocatedPolygon found;
-    const int32_t status = LocateFineOutline(tcGrayImage, &found);
+    const int32_t status = LocateFineOutline(tcGrayImage, tcColourImage, &found);
     return StoreTarget(status, found, true, out);
 }
 

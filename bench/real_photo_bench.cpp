@@ -192,7 +192,7 @@ std::optional<std::array<PointXY, 4>> Corners(Mode mode, const Frame &f) {
     }
     LocatedPolygon found;
     const int32_t status =
-        mode == kFine ? LocateFineOutline(f.grey, &found) : LocateByHough(f.binary, &found);
+        mode == kFine ? LocateFineOutline(f.grey, f.colour, &found) : LocateByHough(f.binary, &found);
     if (status != DETECT_OK) return std::nullopt;
     for (int i = 0; i < 4; ++i) out[i] = found.tvSides[i].tpStart;
     return out;
@@ -310,7 +310,8 @@ void MeasurePhoto(const Photo &photo, const std::vector<Motion> &motions, bool j
         cv::warpAffine(photo.colour, carried, cv::Mat(*carry), photo.colour.size(), cv::INTER_LINEAR,
                        cv::BORDER_REPLICATE);
         const Frame target = Prepare(carried);
-        const fine_test::Rendered r = {base.grey, target.grey, photo.truth, Carry(*carry, photo.truth)};
+        const fine_test::Rendered r = {base.grey,   target.grey,  photo.truth, Carry(*carry, photo.truth),
+                                       base.colour, target.colour};
         for (int m = 0; m < kModes; ++m) {
             fine_test::Measured got;
             if (m == kFine) got = fine_test::MeasureFine(r);

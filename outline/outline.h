@@ -69,4 +69,11 @@ PixelFitOutcome MeasureOutlineFromPixels(const cv::Mat &tcLevels, const LocatedP
 // untouched). Reads no global list and writes none.
 int32_t LocateFineOutline(const cv::Mat &tcGrayImage, LocatedPolygon *outline);
 
+// LocateFineOutline given the colour frame (8-bit BGR, the grey image's size) as well: where the grey
+// outline is refused because a side does not step from the object to its ground in grey, the
+// channel of the frame that backs that outline's sides best is searched and measured in the same way
+// and judged by the same check. A frame whose channels are equal, or an empty tcColourImage, gives
+// the grey result and costs nothing more.
+int32_t LocateFineOutline(const cv::Mat &tcGrayImage, const cv::Mat &tcColourImage, LocatedPolygon *outline);
+
 #endif  // POLYREG_OUTLINE_OUTLINE_H

@@ -527,23 +527,139 @@ int32_t MeasureFromCandidate(const cv::Mat &grey, const Quad &quad, LocatedPolyg
 
 }  // namespace
 
+namespace {
+
+// How far the grey attempt came: the outline it measured before the self-check, and that check's
+// verdicts, where it got so far.
+struct Attempt {
+    bool measured = false;
+    std::array<PointXY, 4> corners{};
+    std::array<double, 4> bands{};
+    std::array<SideView, 4> views{};
+};
+
+// The fine locator on one projection of the frame: 8-bit levels and the same as CV_32FC1.
+int32_t LocateOnLevels(const cv::Mat &levels8, const cv::Mat &levels, LocatedPolygon *outline,
+                       Attempt *attempt) {
+    Quad quad;
+    if (!FindOutlineCandidateLevels(levels8, levels, &quad)) return DETECT_FAILED;
+    LocatedPolygon found;
+    if (RefineOntoFace(levels, quad, MeasureFromCandidate, &found) != DETECT_OK) return DETECT_FAILED;
+    if (!IsPlausiblePolygon(levels8.cols, levels8.rows, found.tvSides)) return DETECT_FAILED;
+    // An outline that the pixels do not show as one object on its ground is not reported.
+    Attempt a;
+    a.measured = true;
+    for (int k = 0; k < 4; ++k) a.corners[k] = found.tvSides[k].tpStart;
+    for (int k = 0; k < 4 && k < static_cast<int>(found.tvEvidence.size()); ++k)
+        if (found.tvEvidence[k].iSecondEdge == SIDE_FACE_INSIDE)
+            a.bands[k] = found.tvEvidence[k].dSecondEdgePx;
+    const bool backed = CheckOutline(levels, a.corners, a.bands, &a.views);
+    if (attempt != nullptr) *attempt = a;
+    if (!backed) return DETECT_FAILED;
+    *outline = found;
+    return DETECT_OK;
+}
+
+int BackedSides(const std::array<SideView, 4> &views) {
+    return static_cast<int>(std::count_if(
+        views.begin(), views.end(), [](const SideView &v) { return v.verdict == SideVerdict::kBacked; }));
+}
+
+// The weakest step of the outline's sides: the smallest of every stretch's step magnitude, stretches
+// where a face of two colours changes sign left out as the check leaves them.
+double WeakestStep(const std::array<SideView, 4> &views) {
+    double weakest = INFINITY;
+    for (const SideView &v : views) {
+        if (v.steps.empty()) continue;
+        std::vector<double> magnitudes;
+        for (double s : v.steps) magnitudes.push_back(std::fabs(s));
+        std::sort(magnitudes.begin(), magnitudes.end());
+        // The check lets one stretch lose its step, and more where the face changes colour.
+        const size_t spared = v.faceChanges ? 2 : 1;
+        weakest = std::min(weakest, magnitudes[std::min(spared, magnitudes.size() - 1)]);
+    }
+    return weakest;
+}
+
+// A channel is taken only where every stretch the check counts steps by at least this much (grey
+// levels) across the outline: a faint step of the right sign in one channel is as likely the ground's
+// pattern as the object's edge.
+const double kClearChannelStep = 16.0;
+// A channel's outline stands only where no corner lies farther than this share of the object's size
+// (the square root of its area) from the corners grey measured.
+const double kSameObjectShare = 0.02;
+
+// Whether the three channels of the 8-bit BGR frame are equal everywhere: a grey camera, or a
+// rendered scene, whose colour tells nothing that grey does not.
+bool IsGreyFrame(const cv::Mat &colour) {
+    for (int r = 0; r < colour.rows; ++r) {
+        const uint8_t *p = colour.ptr<uint8_t>(r);
+        for (int c = 0; c < colour.cols; ++c, p += 3)
+            if (p[0] != p[1] || p[1] != p[2]) return false;
+    }
+    return true;
+}
+
+// Where grey refused the outline because a side does not step from the object to its ground (an
+// orange strip over its own shadow on a grey board: the two differ in hue, hardly in brightness),
+// the frame's colour channels are read along the same outline, and the channel that backs the most
+// sides, and of those the one whose weakest stretch steps most, is taken when it backs more sides
+// than grey did and steps clearly all round. The whole locator runs again on that channel, with the
+// same self-check: a channel is a picture of the scene as good as grey, only weighted towards another
+// part of the spectrum; its outline must be the one grey measured, moved by little.
+int32_t LocateInColour(const cv::Mat &colour, const Attempt &grey, LocatedPolygon *outline) {
+    if (!grey.measured || IsGreyFrame(colour)) return DETECT_FAILED;
+    std::array<cv::Mat, 3> channels;
+    cv::split(colour, channels.data());
+    int best = -1, bestBacked = BackedSides(grey.views);
+    double bestWeakest = 0.0;
+    cv::Mat bestLevels;
+    for (int c = 0; c < 3; ++c) {
+        cv::Mat levels;
+        channels[c].convertTo(levels, CV_32F);
+        std::array<SideView, 4> views;
+        CheckOutline(levels, grey.corners, grey.bands, &views);
+        const int backed = BackedSides(views);
+        const double weakest = WeakestStep(views);
+        if (backed < bestBacked || (backed == bestBacked && (best < 0 || weakest <= bestWeakest))) continue;
+        best = c;
+        bestBacked = backed;
+        bestWeakest = weakest;
+        bestLevels = levels;
+    }
+    if (best < 0 || bestWeakest < kClearChannelStep) return DETECT_FAILED;
+    LocatedPolygon found;
+    if (LocateOnLevels(channels[best], bestLevels, &found, nullptr) != DETECT_OK) return DETECT_FAILED;
+    // The channel was chosen for the outline grey measured, and sees its faint side better: it
+    // measures the same object, each corner moved by about the width of an edge's blur or shadow
+    // line. An outline whose corners lie farther off traces something else (print on the object, the
+    // pattern of the ground, another layer of a book) that this channel sets off more.
+    double area2 = 0.0, worst = 0.0;
+    for (int k = 0; k < 4; ++k) {
+        const PointXY &p = grey.corners[k], &q = grey.corners[(k + 1) % 4];
+        area2 += p.x * q.y - q.x * p.y;
+        double nearest = INFINITY;
+        for (const LineListEntry &side : found.tvSides)
+            nearest = std::min(nearest, std::hypot(side.tpStart.x - p.x, side.tpStart.y - p.y));
+        worst = std::max(worst, nearest);
+    }
+    if (worst > kSameObjectShare * std::sqrt(0.5 * std::fabs(area2))) return DETECT_FAILED;
+    *outline = found;
+    return DETECT_OK;
+}
+
+}  // namespace
+
 int32_t LocateFineOutline(const cv::Mat &tcGrayImage, LocatedPolygon *outline) {
+    return LocateFineOutline(tcGrayImage, cv::Mat(), outline);
+}
+
+int32_t LocateFineOutline(const cv::Mat &tcGrayImage, const cv::Mat &tcColourImage, LocatedPolygon *outline) {
     if (tcGrayImage.empty() || tcGrayImage.type() != CV_8UC1) return DETECT_FAILED;
     cv::Mat grey;
     tcGrayImage.convertTo(grey, CV_32F);
-    Quad quad;
-    if (!FindOutlineCandidateLevels(tcGrayImage, grey, &quad)) return DETECT_FAILED;
-    LocatedPolygon found;
-    if (RefineOntoFace(grey, quad, MeasureFromCandidate, &found) != DETECT_OK) return DETECT_FAILED;
-    if (!IsPlausiblePolygon(tcGrayImage.cols, tcGrayImage.rows, found.tvSides)) return DETECT_FAILED;
-    // An outline that the pixels do not show as one object on its ground is not reported.
-    std::array<PointXY, 4> corners;
-    for (int k = 0; k < 4; ++k) corners[k] = found.tvSides[k].tpStart;
-    std::array<double, 4> bands{};
-    for (int k = 0; k < 4 && k < static_cast<int>(found.tvEvidence.size()); ++k)
-        if (found.tvEvidence[k].iSecondEdge == SIDE_FACE_INSIDE) bands[k] = found.tvEvidence[k].dSecondEdgePx;
-    std::array<SideView, 4> views;
-    if (!CheckOutline(grey, corners, bands, &views)) return DETECT_FAILED;
-    *outline = found;
-    return DETECT_OK;
+    Attempt attempt;
+    if (LocateOnLevels(tcGrayImage, grey, outline, &attempt) == DETECT_OK) return DETECT_OK;
+    if (tcColourImage.type() != CV_8UC3 || tcColourImage.size() != tcGrayImage.size()) return DETECT_FAILED;
+    return LocateInColour(tcColourImage, attempt, outline);
 }

@@ -35,10 +35,12 @@ struct Scene {
     double scale;
 };
 
-// The two frames (grey) of a scene and its true corners at both poses, physical corner for corner.
+// The two frames (grey) of a scene and its true corners at both poses, physical corner for corner;
+// the colour frames where the fine mode is to see them too (empty: grey alone).
 struct Rendered {
     cv::Mat baseGrey, targetGrey;
     scene::Quad baseTruth, targetTruth;
+    cv::Mat baseColour, targetColour;
 };
 
 inline Rendered Render(const Scene &s) {
@@ -145,8 +147,8 @@ inline Measured MeasureFine(const Rendered &r, LocatedPolygon *baseOut = nullptr
                             LocatedPolygon *targetOut = nullptr) {
     LocatedPolygon base, target;
     Measured m;
-    if (LocateFineOutline(r.baseGrey, &base) != DETECT_OK ||
-        LocateFineOutline(r.targetGrey, &target) != DETECT_OK)
+    if (LocateFineOutline(r.baseGrey, r.baseColour, &base) != DETECT_OK ||
+        LocateFineOutline(r.targetGrey, r.targetColour, &target) != DETECT_OK)
         return m;
     const int shift = ChooseSymmetricPairing(base.tvSides, target.tvSides);
     std::array<PointXY, 4> b, t;
