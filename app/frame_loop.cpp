@@ -62,9 +62,9 @@ PassEnd DispatchFrameKey(FrameImages *images, int iKey, std::ostream &out, bool 
     if (images->tcImage.empty()) return EmptyFramePass(iKey, out);
     if (iKey == kKeyQuit) return Quit(out);
     if (bFine) {
-        if (iKey == kKeyBase && RegisterBaseFine(images->tcGrayImage, out) != DETECT_OK)
+        if (iKey == kKeyBase && RegisterBaseFine(images->tcGrayImage, images->tcImage, out) != DETECT_OK)
             return PassEnd::kSkip;
-        if (iKey == kKeyTarget && RegisterTargetFine(images->tcGrayImage, out) != DETECT_OK)
+        if (iKey == kKeyTarget && RegisterTargetFine(images->tcGrayImage, images->tcImage, out) != DETECT_OK)
             return PassEnd::kSkip;
         DrawOverlays(images->tcImage);
         return PassEnd::kShow;

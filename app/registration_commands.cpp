@@ -163,13 +163,13 @@ int32_t RegisterTarget(const cv::Mat &tcBinaryImage, std::ostream &out) {
     return StoreTarget(status, found, false, out);
 }
 
-int32_t RegisterBaseFine(const cv::Mat &tcGrayImage, std::ostream &out, const cv::Mat &tcColourImage) {
+int32_t RegisterBaseFine(const cv::Mat &tcGrayImage, const cv::Mat &tcColourImage, std::ostream &out) {
     LocatedPolygon found;
     const int32_t status = LocateFineOutline(tcGrayImage, tcColourImage, &found);
     return StoreBase(status, found, out);
 }
 
-int32_t RegisterTargetFine(const cv::Mat &tcGrayImage, std::ostream &out, const cv::Mat &tcColourImage) {
+int32_t RegisterTargetFine(const cv::Mat &tcGrayImage, const cv::Mat &tcColourImage, std::ostream &out) {
     LocatedPolygon found;
     const int32_t status = LocateFineOutline(tcGrayImage, tcColourImage, &found);
     return StoreTarget(status, found, true, out);

@@ -50,13 +50,10 @@ int32_t StoreTarget(int32_t status, const LocatedPolygon &found, bool bMeasuring
 int32_t RegisterBase(const cv::Mat &tcBinaryImage, std::ostream &out);
 int32_t RegisterTarget(const cv::Mat &tcBinaryImage, std::ostream &out);
 
-// m and t of --fine: LocateFineOutline on tcGrayImage (8-bit grey; tcColourImage, the BGR frame,
-// where a side is seen in colour only), then StoreBase / StoreTarget
-// measuring.
-int32_t RegisterBaseFine(const cv::Mat &tcGrayImage, std::ostream &out,
-                         const cv::Mat &tcColourImage = cv::Mat());
-int32_t RegisterTargetFine(const cv::Mat &tcGrayImage, std::ostream &out,
-                           const cv::Mat &tcColourImage = cv::Mat());
+// m and t of --fine: LocateFineOutline on tcGrayImage (8-bit grey) and tcColourImage (the BGR frame,
+// for a side seen in colour only), then StoreBase / StoreTarget measuring.
+int32_t RegisterBaseFine(const cv::Mat &tcGrayImage, const cv::Mat &tcColourImage, std::ostream &out);
+int32_t RegisterTargetFine(const cv::Mat &tcGrayImage, const cv::Mat &tcColourImage, std::ostream &out);
 
 // Writes one evidence line per side, "Side I : Edge Points N, Inliers P %, RMS R px", followed, where
 // a second edge ran parallel to the side, by ", second edge D px outside, face taken" (the side is the
