@@ -11,6 +11,7 @@
 #include "app/registration_commands.h"
 #include "app/frame_loop.h"
 #include "support/fine_scene_support.h"
+#include "support/painted_frame.h"
 #include "support/scene_support.h"
 
 namespace {
@@ -199,6 +200,39 @@ TEST_F(FineCommands, TargetBeforeAnyBaseAndFailuresThatKeepTheLists) {
     // Other keys do nothing in this mode either.
     EXPECT_EQ(Pass(r.baseGrey, 'M', true, &lines), PassEnd::kShow);
     EXPECT_TRUE(lines.empty());
+}
+
+// An orange card on a board whose left half lies in shadow: in grey the card is brighter than the
+// shadowed half and darker than the lit one, so its long sides change sign along their length; in
+// blue it is darker than the board all round. The m key of --fine must hand the colour frame to the
+// locator: the base is registered from it, where the same frame in grey alone is refused.
+TEST_F(FineCommands, TheBaseIsLocatedInColourWhereGreyCannotSeeASide) {
+    const double kTurn = 4.0 * 3.141592653589793 / 180.0, c = std::cos(kTurn), s = std::sin(kTurn);
+    std::vector<scene::Vec2> card;
+    for (const scene::Vec2 &p : std::vector<scene::Vec2>{{-165, -100}, {165, -100}, {165, 100}, {-165, 100}})
+        card.push_back({322.3 + c * p.x - s * p.y, 241.6 + s * p.x + c * p.y});
+    const cv::Mat colour = painted::PaintColour(
+        cv::Scalar(70, 70, 70), {{painted::Box(320.0, -1.0, 641.0, 481.0), cv::Scalar(190, 190, 190)},
+                                 {card, cv::Scalar(20, 110, 200)}});
+    cv::Mat grey;
+    cv::cvtColor(colour, grey, cv::COLOR_BGR2GRAY);
+    std::vector<std::string> lines;
+    EXPECT_EQ(Pass(grey, 'm', true, &lines), PassEnd::kSkip);
+    EXPECT_TRUE(std::find(lines.begin(), lines.end(), "Cannot Regist Master") != lines.end());
+    EXPECT_TRUE(tvBaseList.empty());
+
+    FrameImages images;
+    images.tcImage = colour;
+    std::ostringstream out;
+    ASSERT_EQ(RunFramePass(&images, 'm', out, true), PassEnd::kShow) << out.str();
+    ASSERT_EQ(tvBaseList.size(), 4u);
+    // Painted exactly: each corner is found within a small part of a pixel of the true one.
+    for (const LineListEntry &side : tvBaseList) {
+        double nearest = INFINITY;
+        for (const scene::Vec2 &t : card)
+            nearest = std::min(nearest, std::hypot(side.tpStart.x - t.x, side.tpStart.y - t.y));
+        EXPECT_LT(nearest, 0.35);
+    }
 }
 
 // As a new user would try it: a textured scene from polyreg-scene, polyreg with and without --fine.

@@ -15,27 +15,6 @@
 
 namespace {
 
-struct ColourRegion {
-    std::vector<scene::Vec2> polygon;
-    cv::Scalar bgr;
-};
-
-// The regions painted channel by channel over the ground as painted::Paint paints grey levels, as
-// the 8-bit BGR frame a camera hands over.
-cv::Mat PaintColour(const cv::Scalar &ground, const std::vector<ColourRegion> &regions) {
-    std::vector<cv::Mat> channels;
-    for (int c = 0; c < 3; ++c) {
-        std::vector<painted::Region> grey;
-        for (const ColourRegion &r : regions) grey.push_back({r.polygon, r.bgr[c]});
-        cv::Mat levels;
-        painted::Paint(ground[c], grey).convertTo(levels, CV_8U);
-        channels.push_back(levels);
-    }
-    cv::Mat colour;
-    cv::merge(channels, colour);
-    return colour;
-}
-
 // The rectangle w x h about centre, turned by angleDeg; with from and to (shares of the width, 0 at
 // the left), only that part of it across its width, and with bottom (a share of the height) only the
 // part below it.
@@ -81,8 +60,8 @@ std::vector<ColourCase> Cases() {
     {
         const std::vector<scene::Vec2> lit = painted::Box(320.0, -1.0, 641.0, 481.0);
         cases.push_back({"one hue on a half-shadowed board",
-                         PaintColour(cv::Scalar(70, 70, 70),
-                                     {{lit, cv::Scalar(190, 190, 190)}, {card, cv::Scalar(20, 110, 200)}}),
+                         painted::PaintColour(cv::Scalar(70, 70, 70), {{lit, cv::Scalar(190, 190, 190)},
+                                                                       {card, cv::Scalar(20, 110, 200)}}),
                          card});
     }
     return cases;

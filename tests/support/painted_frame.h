@@ -1,6 +1,6 @@
 // painted_frame.h - frames painted region by region by exact coverage, for tests that need a face or
 // a ground of several levels the scene generator does not render: each region over what lies beneath
-// in proportion to its coverage, then a slight blur and a little noise.
+// in proportion to its coverage, then a slight blur and a little noise; in grey levels or in colour.
 #ifndef POLYREG_TESTS_SUPPORT_PAINTED_FRAME_H
 #define POLYREG_TESTS_SUPPORT_PAINTED_FRAME_H
 
@@ -37,6 +37,27 @@ inline cv::Mat Paint(double ground, const std::vector<Region> &regions) {
     cv::Mat out;
     cv::Mat(levels + noise).convertTo(out, CV_32F);
     return out;
+}
+
+struct ColourRegion {
+    std::vector<scene::Vec2> polygon;
+    cv::Scalar bgr;
+};
+
+// The regions painted channel by channel over the ground as Paint paints grey levels (the same blur
+// and noise in each), as the 8-bit BGR frame a camera hands over.
+inline cv::Mat PaintColour(const cv::Scalar &ground, const std::vector<ColourRegion> &regions) {
+    std::vector<cv::Mat> channels;
+    for (int c = 0; c < 3; ++c) {
+        std::vector<Region> grey;
+        for (const ColourRegion &r : regions) grey.push_back({r.polygon, r.bgr[c]});
+        cv::Mat levels;
+        Paint(ground[c], grey).convertTo(levels, CV_8U);
+        channels.push_back(levels);
+    }
+    cv::Mat colour;
+    cv::merge(channels, colour);
+    return colour;
 }
 
 }  // namespace painted
