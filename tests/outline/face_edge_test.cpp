@@ -178,6 +178,18 @@ std::vector<BandCase> Cases() {
                      false,
                      {false, false, false, true},
                      0.05});
+    // A card with a black border (30) on a light table (190), the card's edge catching the light as a
+    // band (110) along its right side that narrows from 10 px at the top to 3 px at the bottom (the
+    // card lifted at one corner). Found on the band's outer edge, aslant against the face edge: laid
+    // parallel to that, the face's right side would miss its corners by 3.5 px.
+    cases.push_back(
+        {"band narrowing along a side, found aslant",
+         Paint(190, {{{{440, 150}, {450, 150}, {443, 300}, {440, 300}}, 110}, {Box(200, 150, 440, 300), 30}}),
+         {cv::Point2d(200, 150), cv::Point2d(450, 150), cv::Point2d(443, 300), cv::Point2d(200, 300)},
+         QuadOf(200, 150, 440, 300),
+         true,
+         {false, true, false, false},
+         0.1});
     return cases;
 }
 
