@@ -190,6 +190,20 @@ std::vector<BandCase> Cases() {
          true,
          {false, true, false, false},
          0.1});
+    // A book's thickness in perspective along its right side, nearer the camera at the bottom: the
+    // page block (170) widening from 2 to 4 px, the lower board (40) outside it from 2.5 to 4.5 px,
+    // beside the blue cover (100). Found on the board's outer edge; the face edge is the band's
+    // innermost, aslant against it by 4 px over the side.
+    cases.push_back(
+        {"layered band in perspective",
+         Paint(200, {{{{440, 150}, {442, 150}, {444, 300}, {440, 300}}, 170},
+                     {{{442, 150}, {444.5, 150}, {448.5, 300}, {444, 300}}, 40},
+                     {Box(200, 150, 440, 300), 100}}),
+         {cv::Point2d(200, 150), cv::Point2d(444.5, 150), cv::Point2d(448.5, 300), cv::Point2d(200, 300)},
+         QuadOf(200, 150, 440, 300),
+         true,
+         {false, true, false, false},
+         0.25});
     return cases;
 }
 
