@@ -295,8 +295,12 @@ const double kStretchSlackPx = 1.0;
 // the examined one misses the face's corners. The face edge's own line: in each stretch the edges of
 // its sense and at least kLayerShare of its strength, and the line through those of the most
 // stretches (of several such, the layers of a thickness, the one nearest to the mean profile's face
-// edge at the side's middle), fitted to them. Returns false where no line runs through most stretches.
-bool FollowFaceEdge(const cv::Mat &levels, const SideLook &look, const Edge &face, FaceLine *line) {
+// edge at the side's middle), fitted to them. The mean profile's face edge is the smeared mean of the
+// line's offsets: at the side's middle the line lies nearer to it than to the other edge (at
+// otherAt), else it is some other line (print on the face, a layer). Returns false where no such
+// line runs through most stretches.
+bool FollowFaceEdge(const cv::Mat &levels, const SideLook &look, const Edge &face, double otherAt,
+                    FaceLine *line) {
     struct Seen {
         double t, at, strength;
     };
@@ -336,6 +340,7 @@ bool FollowFaceEdge(const cv::Mat &levels, const SideLook &look, const Edge &fac
                     for (int k = 0; k < kStretches; ++k) count += onLine(k, l) != nullptr ? 1 : 0;
                     if (count < kLeastStretches) continue;
                     const double off = std::fabs(l.At(middle) - face.at);
+                    if (off > std::max(kStretchSlackPx, 0.5 * std::fabs(otherAt - face.at))) continue;
                     if (count > bestCount || (count == bestCount && off < bestOff)) {
                         bestOff = off;
                         bestCount = count;
@@ -548,7 +553,7 @@ FaceEdges FindFaceEdges(const cv::Mat &levels, const OutlineQuad &quad) {
             result.moved = true;
             // The face edge along its own line, where the other edge stays on one side of it all along.
             FaceLine &line = lines[k];
-            if (FollowFaceEdge(levels, look, face, &line)) {
+            if (FollowFaceEdge(levels, look, face, other.at, &line)) {
                 const double first = other.at - line.At(0.0), last = other.at - line.At(look.length);
                 if (first * last > 0.0 && std::min(std::fabs(first), std::fabs(last)) >= kMinSeparationPx) {
                     const cv::Point2d along = look.d + look.n * line.slope;
