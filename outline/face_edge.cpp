@@ -298,9 +298,9 @@ const double kStretchSlackPx = 1.0;
 // edge at the side's middle), fitted to them. The mean profile's face edge is the smeared mean of the
 // line's offsets: at the side's middle the line lies nearer to it than to the other edge (at
 // otherAt), else it is some other line (print on the face, a layer). Returns false where no such
-// line runs through most stretches.
+// line runs through most stretches, else true with *stretchesOnLine the number of stretches on it.
 bool FollowFaceEdge(const cv::Mat &levels, const SideLook &look, const Edge &face, double otherAt,
-                    FaceLine *line) {
+                    FaceLine *line, int *stretchesOnLine) {
     struct Seen {
         double t, at, strength;
     };
@@ -349,6 +349,7 @@ bool FollowFaceEdge(const cv::Mat &levels, const SideLook &look, const Edge &fac
                     }
                 }
     if (!found) return false;
+    *stretchesOnLine = bestCount;
     // Least squares through the stretches' edges on the chosen line.
     double st = 0.0, sa = 0.0, stt = 0.0, sta = 0.0;
     int n = 0;
@@ -369,6 +370,98 @@ bool FollowFaceEdge(const cv::Mat &levels, const SideLook &look, const Edge &fac
     line->t0 = t0;
     line->span = span;
     return true;
+}
+
+// A dark or bright line along the side (a rim, a shadow line) is followed by its two flanks together:
+// where the face changes colour along the side, the first measurement may take the line's outer
+// flank along one part and the face edge along another, and lie aslant against both; the face edge
+// then strays from any line laid along the examined one, while the line's width stays. In each
+// stretch the pair of edges, of the other edge's sense and of the face's, each at least kLayerShare of
+// its mean strength, the face's on its side of the other, apart by kBandWidthShare .. 1 /
+// kBandWidthShare of the mean profile's width; of several, the pair whose face flank lies nearest to
+// the mean profile's face edge (a line printed on the face further in may be stronger). The face edge's line
+// is fitted through the face flanks of the stretches with a pair, a stretch farther than kBendSlackPx from it
+// (a bowed card bends its side by a pixel or two) left out once; it stands where at least kLeastStretches
+// stretches lie on it. Returns the number of stretches on the line (0 where it does not stand), with *widest
+// and *narrowest the line's width along it, signed as the other edge's offset from the face edge.
+const double kBandWidthShare = 0.6;
+const double kBendSlackPx = 2.0;
+
+int FollowBand(const cv::Mat &levels, const SideLook &look, const Edge &face, const Edge &other,
+               FaceLine *line, double *narrowest, double *widest) {
+    const double width = face.at - other.at;
+    if (face.gradient * other.gradient >= 0.0 || std::fabs(width) < kMinLinePx) return 0;
+    const double t0 = kEndShare * look.length, span = (1.0 - 2.0 * kEndShare) * look.length / kStretches;
+    std::vector<Profile> stretches;
+    struct Pair {
+        double t, at, width;
+    };
+    std::vector<Pair> pairs;
+    for (int i = 0; i < kStretches; ++i) {
+        const double from = t0 + i * span;
+        stretches.push_back(MeanProfile(levels, look.a, look.d, look.n, from, from + span, look.reach));
+        const std::vector<Edge> edges = EdgesOf(stretches.back());
+        double nearest = INFINITY;
+        Pair best{0.0, 0.0, 0.0};
+        for (const Edge &o : edges) {
+            if (o.gradient * other.gradient <= 0.0 ||
+                std::fabs(o.gradient) < kLayerShare * std::fabs(other.gradient))
+                continue;
+            for (const Edge &f : edges) {
+                const double w = f.at - o.at;
+                if (f.gradient * face.gradient <= 0.0 ||
+                    std::fabs(f.gradient) < kLayerShare * std::fabs(face.gradient) || w * width <= 0.0 ||
+                    std::fabs(w) < kBandWidthShare * std::fabs(width) ||
+                    std::fabs(w) * kBandWidthShare > std::fabs(width) || std::fabs(w) < kMinLinePx)
+                    continue;
+                const double off = std::fabs(f.at - face.at);
+                if (off < nearest) {
+                    nearest = off;
+                    best = {from + 0.5 * span, f.at, -w};
+                }
+            }
+        }
+        if (nearest < INFINITY) pairs.push_back(best);
+    }
+    // Least squares through the pairs' face flanks, those farther than kBendSlackPx from the first fit
+    // left out of the second.
+    FaceLine fit;
+    std::vector<bool> kept(pairs.size(), true);
+    int count = 0;
+    for (int round = 0; round < 2; ++round) {
+        double st = 0.0, sa = 0.0, stt = 0.0, sta = 0.0;
+        count = 0;
+        for (size_t i = 0; i < pairs.size(); ++i) {
+            if (!kept[i]) continue;
+            st += pairs[i].t;
+            sa += pairs[i].at;
+            stt += pairs[i].t * pairs[i].t;
+            sta += pairs[i].t * pairs[i].at;
+            ++count;
+        }
+        if (count < kLeastStretches) return 0;
+        const double tMean = st / count, aMean = sa / count, var = stt / count - tMean * tMean;
+        if (!(var > 0.0)) return 0;
+        fit.slope = (sta / count - tMean * aMean) / var;
+        fit.at0 = aMean - fit.slope * tMean;
+        for (size_t i = 0; i < pairs.size(); ++i)
+            kept[i] = kept[i] && std::fabs(pairs[i].at - fit.At(pairs[i].t)) <= kBendSlackPx;
+    }
+    count = static_cast<int>(std::count(kept.begin(), kept.end(), true));
+    if (count < kLeastStretches) return 0;
+    *narrowest = *widest = -width;
+    bool first = true;
+    for (size_t i = 0; i < pairs.size(); ++i) {
+        if (!kept[i]) continue;
+        if (first || std::fabs(pairs[i].width) < std::fabs(*narrowest)) *narrowest = pairs[i].width;
+        if (first || std::fabs(pairs[i].width) > std::fabs(*widest)) *widest = pairs[i].width;
+        first = false;
+    }
+    fit.stretches = std::move(stretches);
+    fit.t0 = t0;
+    fit.span = span;
+    *line = std::move(fit);
+    return count;
 }
 
 // How far off the face edge the paint begins: clear of the face edge's blur, and where the face
@@ -413,6 +506,45 @@ void PaintStrip(cv::Mat *levels, const FaceSide &side, double t0, double t1, dou
             const double t = r.dot(side.direction), s = r.dot(side.inward);
             if (t >= t0 && t <= t1 && s >= s0 && s <= s1)
                 row[k] = static_cast<float>(level0 + levelSlope * t);
+        }
+    }
+}
+
+// Paints the strip as PaintStrip does, each place with the level of the unpainted levels at offset
+// beside along the inward normal from the side at that place, averaged over kBesideAlongPx along it
+// (the noise of one sample would streak the strip).
+const double kBesideAlongPx = 2.0;
+
+void PaintStripBeside(cv::Mat *levels, const cv::Mat &unpainted, const FaceSide &side, double t0, double t1,
+                      double s0, double s1, double beside) {
+    const cv::Point2d corners[4] = {side.point + side.direction * t0 + side.inward * s0,
+                                    side.point + side.direction * t1 + side.inward * s0,
+                                    side.point + side.direction * t0 + side.inward * s1,
+                                    side.point + side.direction * t1 + side.inward * s1};
+    double x0 = INFINITY, x1 = -INFINITY, y0 = INFINITY, y1 = -INFINITY;
+    for (const cv::Point2d &c : corners) {
+        x0 = std::min(x0, c.x);
+        x1 = std::max(x1, c.x);
+        y0 = std::min(y0, c.y);
+        y1 = std::max(y1, c.y);
+    }
+    const int k0 = std::max(0, static_cast<int>(std::floor(x0))),
+              k1 = std::min(levels->cols - 1, static_cast<int>(std::ceil(x1)));
+    const int j0 = std::max(0, static_cast<int>(std::floor(y0))),
+              j1 = std::min(levels->rows - 1, static_cast<int>(std::ceil(y1)));
+    for (int j = j0; j <= j1; ++j) {
+        float *row = levels->ptr<float>(j);
+        for (int k = k0; k <= k1; ++k) {
+            const cv::Point2d r = cv::Point2d(k, j) - side.point;
+            const double t = r.dot(side.direction), s = r.dot(side.inward);
+            if (t < t0 || t > t1 || s < s0 || s > s1) continue;
+            const cv::Point2d at = side.point + side.direction * t + side.inward * beside;
+            double sum = 0.0;
+            for (double u = -kBesideAlongPx; u <= kBesideAlongPx; u += 1.0) {
+                const cv::Point2d q = at + side.direction * u;
+                sum += SampleBilinear(unpainted, q.x, q.y);
+            }
+            row[k] = static_cast<float>(sum / (2.0 * kBesideAlongPx + 1.0));
         }
     }
 }
@@ -528,7 +660,7 @@ FaceEdges FindFaceEdges(const cv::Mat &levels, const OutlineQuad &quad) {
     // The face edges' offsets, and where the other edge lies from them at its nearest and farthest.
     std::array<double, 4> faceAt{}, nearOther{}, farOther{};
     std::array<FaceLine, 4> lines;
-    std::array<bool, 4> followed{};
+    std::array<bool, 4> followed{}, byBand{};
     for (int k = 0; k < 4; ++k) {
         const SideLook &look = looks[k];
         FaceSide &side = result.sides[k];
@@ -553,19 +685,38 @@ FaceEdges FindFaceEdges(const cv::Mat &levels, const OutlineQuad &quad) {
             result.moved = true;
             // The face edge along its own line, where the other edge stays on one side of it all along.
             FaceLine &line = lines[k];
-            if (FollowFaceEdge(levels, look, face, other.at, &line)) {
+            int onLine = 0;
+            bool follows = false;
+            if (FollowFaceEdge(levels, look, face, other.at, &line, &onLine)) {
                 const double first = other.at - line.At(0.0), last = other.at - line.At(look.length);
                 if (first * last > 0.0 && std::min(std::fabs(first), std::fabs(last)) >= kMinSeparationPx) {
-                    const cv::Point2d along = look.d + look.n * line.slope;
-                    side.direction = along / std::hypot(along.x, along.y);
-                    side.inward = cv::Point2d(-side.direction.y, side.direction.x);
-                    if (side.inward.dot(look.n) < 0.0) side.inward = -side.inward;
-                    side.point = look.a + look.n * line.at0;
                     side.otherOffset = other.at - line.At(0.5 * look.length);
                     nearOther[k] = std::fabs(first) < std::fabs(last) ? first : last;
                     farOther[k] = std::fabs(first) < std::fabs(last) ? last : first;
-                    followed[k] = side.followed = true;
+                    follows = true;
                 }
+            }
+            // A line whose two flanks more stretches show than the face edge alone: its face flank,
+            FaceLine band;
+            double narrowest = 0.0, widest = 0.0;
+            const int bandCount = FollowBand(levels, look, face, other, &band, &narrowest, &widest);
+            // Only a line aslant against the examined side: one along it is the mean profile's, and
+            // its flanks' noise stretch by stretch would only tilt the face edge.
+            if (bandCount > (follows ? onLine : 0) &&
+                std::fabs(band.slope) * look.length >= kMinSeparationPx) {
+                line = std::move(band);
+                side.otherOffset = 0.5 * (narrowest + widest);
+                nearOther[k] = narrowest;
+                farOther[k] = widest;
+                follows = byBand[k] = true;
+            }
+            if (follows) {
+                const cv::Point2d along = look.d + look.n * line.slope;
+                side.direction = along / std::hypot(along.x, along.y);
+                side.inward = cv::Point2d(-side.direction.y, side.direction.x);
+                if (side.inward.dot(look.n) < 0.0) side.inward = -side.inward;
+                side.point = look.a + look.n * line.at0;
+                followed[k] = side.followed = true;
             }
         }
         side.layered = look.layered && judgement == Judgement::kInner && &face != &look.taken;
@@ -598,6 +749,12 @@ FaceEdges FindFaceEdges(const cv::Mat &levels, const OutlineQuad &quad) {
         if (!followed[k]) {
             PaintStrip(&result.levels, side, from, to, s0, s1, looks[k].profile.At(faceAt[k] + sense * gap),
                        0.0);
+            continue;
+        }
+        // Along a line followed by its two flanks the face beside it may change colour, and the line's
+        // level with it: the level just beside the face edge is carried outward place by place.
+        if (byBand[k]) {
+            PaintStripBeside(&result.levels, levels, side, from, to, s0, s1, sense * gap);
             continue;
         }
         // Along a followed face edge the level beside it is read stretch by stretch and laid along the
