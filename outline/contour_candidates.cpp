@@ -75,13 +75,18 @@ double SquaredDistanceToSegment(cv::Point2d p, cv::Point2d a, cv::Point2d b) {
 
 // Share of the contour's points that lie on the quadrilateral's outline.
 double Straightness(const std::vector<cv::Point> &contour, const OutlineQuad &quad) {
+    // A point is on the outline as soon as one side is near enough: the remaining sides need not
+    // be measured.
     int on = 0;
     for (const cv::Point &c : contour) {
         const cv::Point2d p(c.x, c.y);
-        double d2 = INFINITY;
-        for (int k = 0; k < 4; ++k)
-            d2 = std::min(d2, SquaredDistanceToSegment(p, quad[k], quad[(k + 1) % 4]));
-        if (d2 <= kStraightDistancePx * kStraightDistancePx) ++on;
+        for (int k = 0; k < 4; ++k) {
+            if (SquaredDistanceToSegment(p, quad[k], quad[(k + 1) % 4]) <=
+                kStraightDistancePx * kStraightDistancePx) {
+                ++on;
+                break;
+            }
+        }
     }
     return contour.empty() ? 0.0 : static_cast<double>(on) / contour.size();
 }
