@@ -1,5 +1,6 @@
 // face_edge.cpp - a mean profile across each side, its edges, the judgement of the band between two
-// of them, and the refinement onto the face edges with the other edges painted out.
+// of them, the face edge followed stretch by stretch along the side, and the refinement onto the face
+// edges with the other edges painted out.
 #include "outline/face_edge.h"
 
 #include <algorithm>
@@ -81,14 +82,16 @@ struct Profile {
     }
 };
 
-Profile MeanProfile(const cv::Mat &levels, cv::Point2d a, cv::Point2d d, cv::Point2d n, double length,
+// The mean profile across the line through a (direction d, inward normal n) over its stretch from t0
+// to t1, out to reach on both sides of it.
+Profile MeanProfile(const cv::Mat &levels, cv::Point2d a, cv::Point2d d, cv::Point2d n, double t0, double t1,
                     double reach) {
     Profile p;
     const int half = static_cast<int>(std::ceil(reach / kProfileStepPx));
     p.first = -half * kProfileStepPx;
     p.level.assign(2 * half + 1, 0.0);
     int places = 0;
-    for (double t = kEndShare * length; t <= (1.0 - kEndShare) * length; t += kAlongStepPx, ++places) {
+    for (double t = t0; t <= t1; t += kAlongStepPx, ++places) {
         const cv::Point2d at = a + d * t;
         for (int i = 0; i <= 2 * half; ++i) {
             const cv::Point2d q = at + n * (p.first + i * kProfileStepPx);
@@ -152,6 +155,7 @@ bool SeparateFrom(const Profile &p, const Edge &taken, const Edge &e) {
 struct SideLook {
     cv::Point2d a, d, n;  // the examined line: corner, unit direction, inward normal
     double length = 0.0;
+    double reach = 0.0;  // how far the profile reaches on either side of the line
     Profile profile;
     bool hasTaken = false, hasSecond = false;
     Edge taken{0.0, 0.0}, second{0.0, 0.0};
@@ -270,11 +274,108 @@ Judgement JudgeBand(const SideLook &side, double reference) {
     return Judgement::kUnsure;
 }
 
+// The face edge's own line, as offsets along the examined side's inward normal.
+struct FaceLine {
+    double at0 = 0.0;    // offset at the side's first corner
+    double slope = 0.0;  // change of the offset per pixel along the side
+    double At(double t) const { return at0 + slope * t; }
+    // The stretches' mean profiles, the first from t0 along the side, each span long.
+    std::vector<Profile> stretches;
+    double t0 = 0.0, span = 0.0;
+};
+
+// The face edge is followed in kStretches stretches of the side's middle; a line through the edges
+// of at least kLeastStretches of them, each within kStretchSlackPx of it, is the face edge's.
+const int kStretches = 8;
+const int kLeastStretches = 5;
+const double kStretchSlackPx = 1.0;
+
+// Where the examined side lies aslant against the face (found on a band that narrows along the side,
+// or on something else beside it), the mean profile smears the face edge, and a line laid parallel to
+// the examined one misses the face's corners. The face edge's own line: in each stretch the edges of
+// its sense and at least kLayerShare of its strength, and the line through those of the most
+// stretches (of several such, the layers of a thickness, the one nearest to the mean profile's face
+// edge at the side's middle), fitted to them. The mean profile's face edge is the smeared mean of the
+// line's offsets: at the side's middle the line lies nearer to it than to the other edge (at
+// otherAt), else it is some other line (print on the face, a layer). Returns false where no such
+// line runs through most stretches.
+bool FollowFaceEdge(const cv::Mat &levels, const SideLook &look, const Edge &face, double otherAt,
+                    FaceLine *line) {
+    struct Seen {
+        double t, at, strength;
+    };
+    std::array<std::vector<Seen>, kStretches> seen;
+    const double t0 = kEndShare * look.length, span = (1.0 - 2.0 * kEndShare) * look.length / kStretches;
+    std::vector<Profile> stretches;
+    for (int i = 0; i < kStretches; ++i) {
+        const double from = t0 + i * span;
+        stretches.push_back(MeanProfile(levels, look.a, look.d, look.n, from, from + span, look.reach));
+        const Profile &p = stretches.back();
+        for (const Edge &e : EdgesOf(p))
+            if (e.gradient * face.gradient > 0.0 &&
+                std::fabs(e.gradient) >= kLayerShare * std::fabs(face.gradient))
+                seen[i].push_back({from + 0.5 * span, e.at, std::fabs(e.gradient)});
+    }
+    // The stretch's edge on the line through (t, at) with the slope, or null.
+    const auto onLine = [&](int i, const FaceLine &l) -> const Seen * {
+        const Seen *best = nullptr;
+        for (const Seen &e : seen[i])
+            if (std::fabs(e.at - l.At(e.t)) <= kStretchSlackPx &&
+                (best == nullptr || std::fabs(e.at - l.At(e.t)) < std::fabs(best->at - l.At(best->t))))
+                best = &e;
+        return best;
+    };
+    const double middle = 0.5 * look.length;
+    bool found = false;
+    int bestCount = 0;
+    double bestOff = INFINITY;
+    for (int i = 0; i < kStretches; ++i)
+        for (int j = i + 1; j < kStretches; ++j)
+            for (const Seen &p : seen[i])
+                for (const Seen &q : seen[j]) {
+                    FaceLine l;
+                    l.slope = (q.at - p.at) / (q.t - p.t);
+                    l.at0 = p.at - l.slope * p.t;
+                    int count = 0;
+                    for (int k = 0; k < kStretches; ++k) count += onLine(k, l) != nullptr ? 1 : 0;
+                    if (count < kLeastStretches) continue;
+                    const double off = std::fabs(l.At(middle) - face.at);
+                    if (off > std::max(kStretchSlackPx, 0.5 * std::fabs(otherAt - face.at))) continue;
+                    if (count > bestCount || (count == bestCount && off < bestOff)) {
+                        bestOff = off;
+                        bestCount = count;
+                        *line = l;
+                        found = true;
+                    }
+                }
+    if (!found) return false;
+    // Least squares through the stretches' edges on the chosen line.
+    double st = 0.0, sa = 0.0, stt = 0.0, sta = 0.0;
+    int n = 0;
+    for (int k = 0; k < kStretches; ++k) {
+        const Seen *e = onLine(k, *line);
+        if (e == nullptr) continue;
+        st += e->t;
+        sa += e->at;
+        stt += e->t * e->t;
+        sta += e->t * e->at;
+        ++n;
+    }
+    const double tMean = st / n, aMean = sa / n, var = stt / n - tMean * tMean;
+    if (!(var > 0.0)) return false;
+    line->slope = (sta / n - tMean * aMean) / var;
+    line->at0 = aMean - line->slope * tMean;
+    line->stretches = std::move(stretches);
+    line->t0 = t0;
+    line->span = span;
+    return true;
+}
+
 // How far off the face edge the paint begins: clear of the face edge's blur, and where the face
 // edge does not run quite parallel to the other one, clear of its ends too; but short of the other
 // edge's blur in a narrow band.
-double PaintGap(const FaceSide &side) {
-    return std::clamp(kPaintGapShare * std::fabs(side.otherOffset), kPaintMinGapPx, kPaintMaxGapPx);
+double PaintGap(double otherOffset) {
+    return std::clamp(kPaintGapShare * std::fabs(otherOffset), kPaintMinGapPx, kPaintMaxGapPx);
 }
 
 bool LineOf(const OutlineQuad &q, int k, cv::Point2d *a, cv::Point2d *d, double *length) {
@@ -287,9 +388,9 @@ bool LineOf(const OutlineQuad &q, int k, cv::Point2d *a, cv::Point2d *d, double 
 }
 
 // Paints the strip from offset s0 to s1 along the inward normal (s0 < s1) over the side's stretch
-// from t0 to t1 with the level.
+// from t0 to t1 with the level level0 + levelSlope t.
 void PaintStrip(cv::Mat *levels, const FaceSide &side, double t0, double t1, double s0, double s1,
-                float level) {
+                double level0, double levelSlope) {
     const cv::Point2d corners[4] = {side.point + side.direction * t0 + side.inward * s0,
                                     side.point + side.direction * t1 + side.inward * s0,
                                     side.point + side.direction * t0 + side.inward * s1,
@@ -310,7 +411,8 @@ void PaintStrip(cv::Mat *levels, const FaceSide &side, double t0, double t1, dou
         for (int k = k0; k <= k1; ++k) {
             const cv::Point2d r = cv::Point2d(k, j) - side.point;
             const double t = r.dot(side.direction), s = r.dot(side.inward);
-            if (t >= t0 && t <= t1 && s >= s0 && s <= s1) row[k] = level;
+            if (t >= t0 && t <= t1 && s >= s0 && s <= s1)
+                row[k] = static_cast<float>(level0 + levelSlope * t);
         }
     }
 }
@@ -336,8 +438,9 @@ FaceEdges FindFaceEdges(const cv::Mat &levels, const OutlineQuad &quad) {
         if (!LineOf(quad, k, &look.a, &look.d, &look.length)) return result;
         look.n = cv::Point2d(-look.d.y, look.d.x);
         if ((centre - look.a).dot(look.n) < 0.0) look.n = -look.n;
-        look.profile = MeanProfile(levels, look.a, look.d, look.n, look.length,
-                                   std::max(reach, layerReach) + kLevelGapPx + 1.0);
+        look.reach = std::max(reach, layerReach) + kLevelGapPx + 1.0;
+        look.profile = MeanProfile(levels, look.a, look.d, look.n, kEndShare * look.length,
+                                   (1.0 - kEndShare) * look.length, look.reach);
         const std::vector<Edge> edges = EdgesOf(look.profile);
         for (const Edge &e : edges)
             if (std::fabs(e.at) <= kTakenReachPx &&
@@ -422,7 +525,10 @@ FaceEdges FindFaceEdges(const cv::Mat &levels, const OutlineQuad &quad) {
         for (Judgement &j : settled)
             if (j == Judgement::kOuter) j = Judgement::kUnsure;
 
-    std::array<double, 4> faceAt{};
+    // The face edges' offsets, and where the other edge lies from them at its nearest and farthest.
+    std::array<double, 4> faceAt{}, nearOther{}, farOther{};
+    std::array<FaceLine, 4> lines;
+    std::array<bool, 4> followed{};
     for (int k = 0; k < 4; ++k) {
         const SideLook &look = looks[k];
         FaceSide &side = result.sides[k];
@@ -441,8 +547,27 @@ FaceEdges FindFaceEdges(const cv::Mat &levels, const OutlineQuad &quad) {
         side.twoEdges = true;
         side.point = look.a + look.n * face.at;
         side.otherOffset = other.at - face.at;
+        nearOther[k] = farOther[k] = side.otherOffset;
         // Where the side was taken on the face already, the refinement has measured it.
-        if (&face != &look.taken) result.moved = true;
+        if (&face != &look.taken) {
+            result.moved = true;
+            // The face edge along its own line, where the other edge stays on one side of it all along.
+            FaceLine &line = lines[k];
+            if (FollowFaceEdge(levels, look, face, other.at, &line)) {
+                const double first = other.at - line.At(0.0), last = other.at - line.At(look.length);
+                if (first * last > 0.0 && std::min(std::fabs(first), std::fabs(last)) >= kMinSeparationPx) {
+                    const cv::Point2d along = look.d + look.n * line.slope;
+                    side.direction = along / std::hypot(along.x, along.y);
+                    side.inward = cv::Point2d(-side.direction.y, side.direction.x);
+                    if (side.inward.dot(look.n) < 0.0) side.inward = -side.inward;
+                    side.point = look.a + look.n * line.at0;
+                    side.otherOffset = other.at - line.At(0.5 * look.length);
+                    nearOther[k] = std::fabs(first) < std::fabs(last) ? first : last;
+                    farOther[k] = std::fabs(first) < std::fabs(last) ? last : first;
+                    followed[k] = side.followed = true;
+                }
+            }
+        }
         side.layered = look.layered && judgement == Judgement::kInner && &face != &look.taken;
     }
     if (!result.moved) return result;
@@ -463,19 +588,36 @@ FaceEdges FindFaceEdges(const cv::Mat &levels, const OutlineQuad &quad) {
         const double shift = (result.quad[k] - side.point).dot(side.direction);
         side.point += side.direction * shift;
         const double length = (result.quad[(k + 1) % 4] - side.point).dot(side.direction);
-        const Profile &profile = looks[k].profile;
-        if (side.otherOffset < 0.0) {
-            const double gap = PaintGap(side);
-            const float level = static_cast<float>(profile.At(faceAt[k] - gap));
-            PaintStrip(&result.levels, side, 0.0, length,
-                       std::min(side.otherOffset - kPaintPastPx, -kPaintReachPx), -gap, level);
-        } else {
-            const double gap = PaintGap(side);
-            const float level = static_cast<float>(profile.At(faceAt[k] + gap));
-            const double depth = std::max(side.otherOffset + kPaintPastPx, kPaintReachPx);
-            PaintStrip(&result.levels, side, depth + kPaintCornerPx, length - depth - kPaintCornerPx, gap,
-                       depth, level);
+        const double gap = PaintGap(nearOther[k]);
+        const double sense = side.otherOffset < 0.0 ? -1.0 : 1.0;
+        const double s0 = side.otherOffset < 0.0 ? std::min(farOther[k] - kPaintPastPx, -kPaintReachPx) : gap;
+        const double s1 = side.otherOffset < 0.0 ? -gap : std::max(farOther[k] + kPaintPastPx, kPaintReachPx);
+        // Inside the object the paint keeps clear of the neighbouring sides.
+        const double from = side.otherOffset < 0.0 ? 0.0 : s1 + kPaintCornerPx,
+                     to = side.otherOffset < 0.0 ? length : length - s1 - kPaintCornerPx;
+        if (!followed[k]) {
+            PaintStrip(&result.levels, side, from, to, s0, s1, looks[k].profile.At(faceAt[k] + sense * gap),
+                       0.0);
+            continue;
         }
+        // Along a followed face edge the level beside it is read stretch by stretch and laid along the
+        // side as a line, for a band whose level changes along it (wider at one end, lit unevenly): a
+        // constant would leave a step of its own along the paint's border.
+        const FaceLine &line = lines[k];
+        const SideLook &look = looks[k];
+        double st = 0.0, sl = 0.0, stt = 0.0, stl = 0.0;
+        for (int i = 0; i < kStretches; ++i) {
+            const double middle = line.t0 + (i + 0.5) * line.span;
+            const double t = (look.a + look.d * middle - side.point).dot(side.direction);
+            const double level = line.stretches[i].At(line.At(middle) + sense * gap);
+            st += t;
+            sl += level;
+            stt += t * t;
+            stl += t * level;
+        }
+        const double tMean = st / kStretches, lMean = sl / kStretches;
+        const double slope = (stl / kStretches - tMean * lMean) / (stt / kStretches - tMean * tMean);
+        PaintStrip(&result.levels, side, from, to, s0, s1, lMean - slope * tMean, slope);
     }
     return result;
 }

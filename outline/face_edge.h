@@ -22,6 +22,7 @@ struct FaceSide {
     cv::Point2d inward;      // the unit normal pointing into the object
     double otherOffset = 0;  // where the other edge lies, along inward from the face edge (pixels)
     bool layered = false;    // the face was taken inside a band of layers (a thickness seen at a slant)
+    bool followed = false;   // the face edge's line was followed along the side, not laid parallel to it
 };
 
 struct FaceEdges {

@@ -178,6 +178,32 @@ std::vector<BandCase> Cases() {
                      false,
                      {false, false, false, true},
                      0.05});
+    // A card with a black border (30) on a light table (190), the card's edge catching the light as a
+    // band (110) along its right side that narrows from 10 px at the top to 3 px at the bottom (the
+    // card lifted at one corner). Found on the band's outer edge, aslant against the face edge: laid
+    // parallel to that, the face's right side would miss its corners by 3.5 px.
+    cases.push_back(
+        {"band narrowing along a side, found aslant",
+         Paint(190, {{{{440, 150}, {450, 150}, {443, 300}, {440, 300}}, 110}, {Box(200, 150, 440, 300), 30}}),
+         {cv::Point2d(200, 150), cv::Point2d(450, 150), cv::Point2d(443, 300), cv::Point2d(200, 300)},
+         QuadOf(200, 150, 440, 300),
+         true,
+         {false, true, false, false},
+         0.1});
+    // A book's thickness in perspective along its right side, nearer the camera at the bottom: the
+    // page block (170) widening from 2 to 4 px, the lower board (40) outside it from 2.5 to 4.5 px,
+    // beside the blue cover (100). Found on the board's outer edge; the face edge is the band's
+    // innermost, aslant against it by 4 px over the side.
+    cases.push_back(
+        {"layered band in perspective",
+         Paint(200, {{{{440, 150}, {442, 150}, {444, 300}, {440, 300}}, 170},
+                     {{{442, 150}, {444.5, 150}, {448.5, 300}, {444, 300}}, 40},
+                     {Box(200, 150, 440, 300), 100}}),
+         {cv::Point2d(200, 150), cv::Point2d(444.5, 150), cv::Point2d(448.5, 300), cv::Point2d(200, 300)},
+         QuadOf(200, 150, 440, 300),
+         true,
+         {false, true, false, false},
+         0.25});
     return cases;
 }
 
