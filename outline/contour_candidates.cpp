@@ -8,6 +8,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "outline/edge_map.h"
 #include "outline/sampling.h"
 
 namespace {
@@ -25,11 +26,11 @@ const double kStraightDistancePx = 2.0;
 const int kContrastBandPx = 2;
 const double kContrastStepPx = 2.0;
 const double kContrastEndFraction = 0.15;
-// Edge map for closed outlines: Canny thresholds (grey levels) and the dilation that closes its gaps.
-// The map only has to close round the object within a pixel or two, so the gradient's L1 norm
+// Edge map for closed outlines: Canny thresholds on the L1 norm of Sobel's 3 x 3 sums, dilated to
+// close its gaps. The map only has to close round the object within a pixel or two, so the L1 norm
 // serves, which costs less than the Euclidean one.
-const double kEdgeLowThreshold = 30.0;
-const double kEdgeHighThreshold = 90.0;
+const int kEdgeLowThreshold = 30;
+const int kEdgeHighThreshold = 90;
 // A printed frame on the object, or a stripe of a different colour, is a quadrilateral too, nested
 // inside the object's outline. The largest candidate that contains the best-scoring one and scores
 // at least this share of it is the object itself.
@@ -74,13 +75,18 @@ double SquaredDistanceToSegment(cv::Point2d p, cv::Point2d a, cv::Point2d b) {
 
 // Share of the contour's points that lie on the quadrilateral's outline.
 double Straightness(const std::vector<cv::Point> &contour, const OutlineQuad &quad) {
+    // A point is on the outline as soon as one side is near enough: the remaining sides need not
+    // be measured.
     int on = 0;
     for (const cv::Point &c : contour) {
         const cv::Point2d p(c.x, c.y);
-        double d2 = INFINITY;
-        for (int k = 0; k < 4; ++k)
-            d2 = std::min(d2, SquaredDistanceToSegment(p, quad[k], quad[(k + 1) % 4]));
-        if (d2 <= kStraightDistancePx * kStraightDistancePx) ++on;
+        for (int k = 0; k < 4; ++k) {
+            if (SquaredDistanceToSegment(p, quad[k], quad[(k + 1) % 4]) <=
+                kStraightDistancePx * kStraightDistancePx) {
+                ++on;
+                break;
+            }
+        }
     }
     return contour.empty() ? 0.0 : static_cast<double>(on) / contour.size();
 }
@@ -97,8 +103,7 @@ std::vector<ContourCandidate> FindContourCandidates(const cv::Mat &tcGrayImage, 
     // the set and the unset regions, so a darker object needs no inverted image.
     std::vector<cv::Mat> binaries(2);
     cv::threshold(tcGrayImage, binaries[0], 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
-    cv::Canny(tcGrayImage, binaries[1], kEdgeLowThreshold, kEdgeHighThreshold, 3, false);
-    cv::dilate(binaries[1], binaries[1], cv::Mat());
+    binaries[1] = FindClosedEdgeMap(tcGrayImage, kEdgeLowThreshold, kEdgeHighThreshold);
 
     const double minArea = kMinAreaFraction * width * height;
     std::vector<ContourCandidate> candidates;
