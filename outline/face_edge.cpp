@@ -480,10 +480,12 @@ bool LineOf(const OutlineQuad &q, int k, cv::Point2d *a, cv::Point2d *d, double 
     return true;
 }
 
-// Paints the strip from offset s0 to s1 along the inward normal (s0 < s1) over the side's stretch
-// from t0 to t1 with the level level0 + levelSlope t.
-void PaintStrip(cv::Mat *levels, const FaceSide &side, double t0, double t1, double s0, double s1,
-                double level0, double levelSlope) {
+// Calls paint(pixel, t, s) for every pixel of the levels whose centre lies in the strip from offset
+// s0 to s1 along the side's inward normal (s0 < s1) over its stretch from t0 to t1, t and s that
+// centre's place along the side and across it.
+template <typename Paint>
+void ForEachStripPixel(cv::Mat *levels, const FaceSide &side, double t0, double t1, double s0, double s1,
+                       Paint paint) {
     const cv::Point2d corners[4] = {side.point + side.direction * t0 + side.inward * s0,
                                     side.point + side.direction * t1 + side.inward * s0,
                                     side.point + side.direction * t0 + side.inward * s1,
@@ -504,49 +506,35 @@ void PaintStrip(cv::Mat *levels, const FaceSide &side, double t0, double t1, dou
         for (int k = k0; k <= k1; ++k) {
             const cv::Point2d r = cv::Point2d(k, j) - side.point;
             const double t = r.dot(side.direction), s = r.dot(side.inward);
-            if (t >= t0 && t <= t1 && s >= s0 && s <= s1)
-                row[k] = static_cast<float>(level0 + levelSlope * t);
+            if (t >= t0 && t <= t1 && s >= s0 && s <= s1) paint(&row[k], t, s);
         }
     }
 }
 
-// Paints the strip as PaintStrip does, each place with the level of the unpainted levels at offset
-// beside along the inward normal from the side at that place, averaged over kBesideAlongPx along it
-// (the noise of one sample would streak the strip).
+// Paints the strip with the level level0 + levelSlope t.
+void PaintStrip(cv::Mat *levels, const FaceSide &side, double t0, double t1, double s0, double s1,
+                double level0, double levelSlope) {
+    ForEachStripPixel(levels, side, t0, t1, s0, s1, [&](float *pixel, double t, double) {
+        *pixel = static_cast<float>(level0 + levelSlope * t);
+    });
+}
+
+// Paints the strip, each place with the level of the unpainted levels at offset beside along the
+// inward normal from the side at that place, averaged over kBesideAlongPx along it (the noise of one
+// sample would streak the strip).
 const double kBesideAlongPx = 2.0;
 
 void PaintStripBeside(cv::Mat *levels, const cv::Mat &unpainted, const FaceSide &side, double t0, double t1,
                       double s0, double s1, double beside) {
-    const cv::Point2d corners[4] = {side.point + side.direction * t0 + side.inward * s0,
-                                    side.point + side.direction * t1 + side.inward * s0,
-                                    side.point + side.direction * t0 + side.inward * s1,
-                                    side.point + side.direction * t1 + side.inward * s1};
-    double x0 = INFINITY, x1 = -INFINITY, y0 = INFINITY, y1 = -INFINITY;
-    for (const cv::Point2d &c : corners) {
-        x0 = std::min(x0, c.x);
-        x1 = std::max(x1, c.x);
-        y0 = std::min(y0, c.y);
-        y1 = std::max(y1, c.y);
-    }
-    const int k0 = std::max(0, static_cast<int>(std::floor(x0))),
-              k1 = std::min(levels->cols - 1, static_cast<int>(std::ceil(x1)));
-    const int j0 = std::max(0, static_cast<int>(std::floor(y0))),
-              j1 = std::min(levels->rows - 1, static_cast<int>(std::ceil(y1)));
-    for (int j = j0; j <= j1; ++j) {
-        float *row = levels->ptr<float>(j);
-        for (int k = k0; k <= k1; ++k) {
-            const cv::Point2d r = cv::Point2d(k, j) - side.point;
-            const double t = r.dot(side.direction), s = r.dot(side.inward);
-            if (t < t0 || t > t1 || s < s0 || s > s1) continue;
-            const cv::Point2d at = side.point + side.direction * t + side.inward * beside;
-            double sum = 0.0;
-            for (double u = -kBesideAlongPx; u <= kBesideAlongPx; u += 1.0) {
-                const cv::Point2d q = at + side.direction * u;
-                sum += SampleBilinear(unpainted, q.x, q.y);
-            }
-            row[k] = static_cast<float>(sum / (2.0 * kBesideAlongPx + 1.0));
+    ForEachStripPixel(levels, side, t0, t1, s0, s1, [&](float *pixel, double t, double) {
+        const cv::Point2d at = side.point + side.direction * t + side.inward * beside;
+        double sum = 0.0;
+        for (double u = -kBesideAlongPx; u <= kBesideAlongPx; u += 1.0) {
+            const cv::Point2d q = at + side.direction * u;
+            sum += SampleBilinear(unpainted, q.x, q.y);
         }
-    }
+        *pixel = static_cast<float>(sum / (2.0 * kBesideAlongPx + 1.0));
+    });
 }
 
 }  // namespace

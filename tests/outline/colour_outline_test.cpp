@@ -28,18 +28,6 @@ std::vector<scene::Vec2> Part(scene::Vec2 centre, double w, double h, double ang
     return quad;
 }
 
-// Worst distance of a located corner from the nearest true one.
-double WorstCornerError(const LocatedPolygon &found, const std::vector<scene::Vec2> &truth) {
-    double worst = 0.0;
-    for (const LineListEntry &side : found.tvSides) {
-        double nearest = INFINITY;
-        for (const scene::Vec2 &t : truth)
-            nearest = std::min(nearest, std::hypot(side.tpStart.x - t.x, side.tpStart.y - t.y));
-        worst = std::max(worst, nearest);
-    }
-    return worst;
-}
-
 struct ColourCase {
     std::string name;
     cv::Mat colour;
@@ -76,7 +64,7 @@ TEST(ColourOutline, GreyRefusesAndColourMeasuresASideSeenInOneChannel) {
         EXPECT_EQ(LocateFineOutline(grey, &found), DETECT_FAILED);
         EXPECT_EQ(LocateFineOutline(grey, cv::Mat(), &found), DETECT_FAILED);
         ASSERT_EQ(LocateFineOutline(grey, c.colour, &found), DETECT_OK);
-        EXPECT_LT(WorstCornerError(found, c.card), kCornerTolerancePx);
+        EXPECT_LT(painted::WorstCornerError(found, c.card), kCornerTolerancePx);
     }
 }
 

@@ -56,17 +56,6 @@ std::vector<TwoToneCase> Cases() {
     };
 }
 
-double WorstCornerError(const LocatedPolygon &found, const std::vector<scene::Vec2> &truth) {
-    double worst = 0.0;
-    for (const LineListEntry &side : found.tvSides) {
-        double nearest = INFINITY;
-        for (const scene::Vec2 &t : truth)
-            nearest = std::min(nearest, std::hypot(side.tpStart.x - t.x, side.tpStart.y - t.y));
-        worst = std::max(worst, nearest);
-    }
-    return worst;
-}
-
 // The first measurement takes the strongest step along each part of the bottom side: the dark line's
 // outer edge under the dark part, the face edge under the bright one.
 TEST(TwoToneFace, ASideTakenAslantIsMeasuredOnTheFaceAllAlong) {
@@ -79,7 +68,7 @@ TEST(TwoToneFace, ASideTakenAslantIsMeasuredOnTheFaceAllAlong) {
                                       cv::Point2d(br.x, br.y), cv::Point2d(bl.x, bl.y)};
         LocatedPolygon outline;
         ASSERT_EQ(RefineOntoFace(Frame(c), examined, RefineOutlineLevels, &outline), DETECT_OK);
-        EXPECT_LT(WorstCornerError(outline, face), kCornerTolerancePx);
+        EXPECT_LT(painted::WorstCornerError(outline, face), kCornerTolerancePx);
     }
 }
 

@@ -4,11 +4,14 @@
 #ifndef POLYREG_TESTS_SUPPORT_PAINTED_FRAME_H
 #define POLYREG_TESTS_SUPPORT_PAINTED_FRAME_H
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "detect/detect.h"
 #include "tools/scene_render.h"
 
 namespace painted {
@@ -58,6 +61,18 @@ inline cv::Mat PaintColour(const cv::Scalar &ground, const std::vector<ColourReg
     cv::Mat colour;
     cv::merge(channels, colour);
     return colour;
+}
+
+// The worst distance of a located corner from the nearest of the painted object's true corners.
+inline double WorstCornerError(const LocatedPolygon &found, const std::vector<scene::Vec2> &truth) {
+    double worst = 0.0;
+    for (const LineListEntry &side : found.tvSides) {
+        double nearest = INFINITY;
+        for (const scene::Vec2 &t : truth)
+            nearest = std::min(nearest, std::hypot(side.tpStart.x - t.x, side.tpStart.y - t.y));
+        worst = std::max(worst, nearest);
+    }
+    return worst;
 }
 
 }  // namespace painted
