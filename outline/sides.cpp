@@ -605,8 +605,8 @@ bool IsGreyFrame(const cv::Mat &colour) {
 // the frame's colour channels are read along the same outline, and the channel that backs the most
 // sides, and of those the one whose weakest stretch steps most, is taken when it backs more sides
 // than grey did and steps clearly all round. The whole locator runs again on that channel, with the
-// same self-check: a channel is a picture of the scene as good as grey, only weighted towards another
-// part of the spectrum; its outline must be the one grey measured, moved by little.
+// same self-check: a channel is a picture of the scene as good as grey, only weighted towards other
+// colours of light; its outline must be the one grey measured, moved by little.
 int32_t LocateInColour(const cv::Mat &colour, const Attempt &grey, LocatedPolygon *outline) {
     if (!grey.measured || IsGreyFrame(colour)) return DETECT_FAILED;
     std::array<cv::Mat, 3> channels;

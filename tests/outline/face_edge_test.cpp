@@ -190,12 +190,12 @@ std::vector<BandCase> Cases() {
          true,
          {false, true, false, false},
          0.1});
-    // A book's thickness in perspective along its right side, nearer the camera at the bottom: the
+    // A book's thickness foreshortened along its right side, nearer the camera at the bottom: the
     // page block (170) widening from 2 to 4 px, the lower board (40) outside it from 2.5 to 4.5 px,
     // beside the blue cover (100). Found on the board's outer edge; the face edge is the band's
     // innermost, aslant against it by 4 px over the side.
     cases.push_back(
-        {"layered band in perspective",
+        {"layered band widening along a side",
          Paint(200, {{{{440, 150}, {442, 150}, {444, 300}, {440, 300}}, 170},
                      {{{442, 150}, {444.5, 150}, {448.5, 300}, {444, 300}}, 40},
                      {Box(200, 150, 440, 300), 100}}),
@@ -267,7 +267,7 @@ TEST(FaceEdge, RefinedCornersAreTheFacesCorners) {
 }
 
 // A measurement that holds on the frame as it is and fails once the other edges are painted out, as
-// on a photo where the band's perspective smears its layers.
+// on a photo where a band foreshortened along its side smears its layers.
 int gMeasurements = 0;
 int32_t FailsOnTheFace(const cv::Mat &levels, const OutlineQuad &quad, LocatedPolygon *outline) {
     return ++gMeasurements == 1 ? RefineOutlineLevels(levels, quad, outline) : DETECT_FAILED;
