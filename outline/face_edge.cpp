@@ -279,9 +279,6 @@ struct FaceLine {
     double at0 = 0.0;    // offset at the side's first corner
     double slope = 0.0;  // change of the offset per pixel along the side
     double At(double t) const { return at0 + slope * t; }
-    // The stretches' mean profiles, the first from t0 along the side, each span long.
-    std::vector<Profile> stretches;
-    double t0 = 0.0, span = 0.0;
 };
 
 // The face edge is followed in kStretches stretches of the side's middle; a line through the edges
@@ -289,6 +286,46 @@ struct FaceLine {
 const int kStretches = 8;
 const int kLeastStretches = 5;
 const double kStretchSlackPx = 1.0;
+
+// The examined side's middle cut into kStretches stretches, each with its own mean profile: the first
+// from t0 along the side, each span long.
+struct Stretches {
+    std::vector<Profile> profiles;
+    double t0 = 0.0, span = 0.0;
+};
+
+Stretches StretchesOf(const cv::Mat &levels, const SideLook &look) {
+    Stretches s;
+    s.t0 = kEndShare * look.length;
+    s.span = (1.0 - 2.0 * kEndShare) * look.length / kStretches;
+    for (int i = 0; i < kStretches; ++i) {
+        const double from = s.t0 + i * s.span;
+        s.profiles.push_back(MeanProfile(levels, look.a, look.d, look.n, from, from + s.span, look.reach));
+    }
+    return s;
+}
+
+// The sums of a straight line v = at0 + slope t fitted to places (t, v) by least squares.
+struct LineSums {
+    double st = 0.0, sv = 0.0, stt = 0.0, stv = 0.0;
+    int n = 0;
+    void Add(double t, double v) {
+        st += t;
+        sv += v;
+        stt += t * t;
+        stv += t * v;
+        ++n;
+    }
+    // False, with *at0 and *slope untouched, where the places do not spread along t.
+    bool Fit(double *at0, double *slope) const {
+        if (n == 0) return false;
+        const double tMean = st / n, vMean = sv / n, var = stt / n - tMean * tMean;
+        if (!(var > 0.0)) return false;
+        *slope = (stv / n - tMean * vMean) / var;
+        *at0 = vMean - *slope * tMean;
+        return true;
+    }
+};
 
 // Where the examined side lies aslant against the face (found on a band that narrows along the side,
 // or on something else beside it), the mean profile smears the face edge, and a line laid parallel to
@@ -299,19 +336,16 @@ const double kStretchSlackPx = 1.0;
 // line's offsets: at the side's middle the line lies nearer to it than to the other edge (at
 // otherAt), else it is some other line (print on the face, a layer). Returns false where no such
 // line runs through most stretches, else true with *stretchesOnLine the number of stretches on it.
-bool FollowFaceEdge(const cv::Mat &levels, const SideLook &look, const Edge &face, double otherAt,
+bool FollowFaceEdge(const Stretches &stretches, const SideLook &look, const Edge &face, double otherAt,
                     FaceLine *line, int *stretchesOnLine) {
     struct Seen {
         double t, at, strength;
     };
     std::array<std::vector<Seen>, kStretches> seen;
-    const double t0 = kEndShare * look.length, span = (1.0 - 2.0 * kEndShare) * look.length / kStretches;
-    std::vector<Profile> stretches;
+    const double t0 = stretches.t0, span = stretches.span;
     for (int i = 0; i < kStretches; ++i) {
         const double from = t0 + i * span;
-        stretches.push_back(MeanProfile(levels, look.a, look.d, look.n, from, from + span, look.reach));
-        const Profile &p = stretches.back();
-        for (const Edge &e : EdgesOf(p))
+        for (const Edge &e : EdgesOf(stretches.profiles[i]))
             if (e.gradient * face.gradient > 0.0 &&
                 std::fabs(e.gradient) >= kLayerShare * std::fabs(face.gradient))
                 seen[i].push_back({from + 0.5 * span, e.at, std::fabs(e.gradient)});
@@ -351,25 +385,10 @@ bool FollowFaceEdge(const cv::Mat &levels, const SideLook &look, const Edge &fac
     if (!found) return false;
     *stretchesOnLine = bestCount;
     // Least squares through the stretches' edges on the chosen line.
-    double st = 0.0, sa = 0.0, stt = 0.0, sta = 0.0;
-    int n = 0;
-    for (int k = 0; k < kStretches; ++k) {
-        const Seen *e = onLine(k, *line);
-        if (e == nullptr) continue;
-        st += e->t;
-        sa += e->at;
-        stt += e->t * e->t;
-        sta += e->t * e->at;
-        ++n;
-    }
-    const double tMean = st / n, aMean = sa / n, var = stt / n - tMean * tMean;
-    if (!(var > 0.0)) return false;
-    line->slope = (sta / n - tMean * aMean) / var;
-    line->at0 = aMean - line->slope * tMean;
-    line->stretches = std::move(stretches);
-    line->t0 = t0;
-    line->span = span;
-    return true;
+    LineSums sums;
+    for (int k = 0; k < kStretches; ++k)
+        if (const Seen *e = onLine(k, *line)) sums.Add(e->t, e->at);
+    return sums.Fit(&line->at0, &line->slope);
 }
 
 // A dark or bright line along the side (a rim, a shadow line) is followed by its two flanks together:
@@ -387,20 +406,18 @@ bool FollowFaceEdge(const cv::Mat &levels, const SideLook &look, const Edge &fac
 const double kBandWidthShare = 0.6;
 const double kBendSlackPx = 2.0;
 
-int FollowBand(const cv::Mat &levels, const SideLook &look, const Edge &face, const Edge &other,
-               FaceLine *line, double *narrowest, double *widest) {
+int FollowBand(const Stretches &stretches, const Edge &face, const Edge &other, FaceLine *line,
+               double *narrowest, double *widest) {
     const double width = face.at - other.at;
     if (face.gradient * other.gradient >= 0.0 || std::fabs(width) < kMinLinePx) return 0;
-    const double t0 = kEndShare * look.length, span = (1.0 - 2.0 * kEndShare) * look.length / kStretches;
-    std::vector<Profile> stretches;
+    const double t0 = stretches.t0, span = stretches.span;
     struct Pair {
         double t, at, width;
     };
     std::vector<Pair> pairs;
     for (int i = 0; i < kStretches; ++i) {
         const double from = t0 + i * span;
-        stretches.push_back(MeanProfile(levels, look.a, look.d, look.n, from, from + span, look.reach));
-        const std::vector<Edge> edges = EdgesOf(stretches.back());
+        const std::vector<Edge> edges = EdgesOf(stretches.profiles[i]);
         double nearest = INFINITY;
         Pair best{0.0, 0.0, 0.0};
         for (const Edge &o : edges) {
@@ -427,27 +444,15 @@ int FollowBand(const cv::Mat &levels, const SideLook &look, const Edge &face, co
     // left out of the second.
     FaceLine fit;
     std::vector<bool> kept(pairs.size(), true);
-    int count = 0;
     for (int round = 0; round < 2; ++round) {
-        double st = 0.0, sa = 0.0, stt = 0.0, sta = 0.0;
-        count = 0;
-        for (size_t i = 0; i < pairs.size(); ++i) {
-            if (!kept[i]) continue;
-            st += pairs[i].t;
-            sa += pairs[i].at;
-            stt += pairs[i].t * pairs[i].t;
-            sta += pairs[i].t * pairs[i].at;
-            ++count;
-        }
-        if (count < kLeastStretches) return 0;
-        const double tMean = st / count, aMean = sa / count, var = stt / count - tMean * tMean;
-        if (!(var > 0.0)) return 0;
-        fit.slope = (sta / count - tMean * aMean) / var;
-        fit.at0 = aMean - fit.slope * tMean;
+        LineSums sums;
+        for (size_t i = 0; i < pairs.size(); ++i)
+            if (kept[i]) sums.Add(pairs[i].t, pairs[i].at);
+        if (sums.n < kLeastStretches || !sums.Fit(&fit.at0, &fit.slope)) return 0;
         for (size_t i = 0; i < pairs.size(); ++i)
             kept[i] = kept[i] && std::fabs(pairs[i].at - fit.At(pairs[i].t)) <= kBendSlackPx;
     }
-    count = static_cast<int>(std::count(kept.begin(), kept.end(), true));
+    const int count = static_cast<int>(std::count(kept.begin(), kept.end(), true));
     if (count < kLeastStretches) return 0;
     *narrowest = *widest = -width;
     bool first = true;
@@ -457,10 +462,7 @@ int FollowBand(const cv::Mat &levels, const SideLook &look, const Edge &face, co
         if (first || std::fabs(pairs[i].width) > std::fabs(*widest)) *widest = pairs[i].width;
         first = false;
     }
-    fit.stretches = std::move(stretches);
-    fit.t0 = t0;
-    fit.span = span;
-    *line = std::move(fit);
+    *line = fit;
     return count;
 }
 
@@ -648,6 +650,7 @@ FaceEdges FindFaceEdges(const cv::Mat &levels, const OutlineQuad &quad) {
     // The face edges' offsets, and where the other edge lies from them at its nearest and farthest.
     std::array<double, 4> faceAt{}, nearOther{}, farOther{};
     std::array<FaceLine, 4> lines;
+    std::array<Stretches, 4> stretches;
     std::array<bool, 4> followed{}, byBand{};
     for (int k = 0; k < 4; ++k) {
         const SideLook &look = looks[k];
@@ -675,7 +678,8 @@ FaceEdges FindFaceEdges(const cv::Mat &levels, const OutlineQuad &quad) {
             FaceLine &line = lines[k];
             int onLine = 0;
             bool follows = false;
-            if (FollowFaceEdge(levels, look, face, other.at, &line, &onLine)) {
+            stretches[k] = StretchesOf(levels, look);
+            if (FollowFaceEdge(stretches[k], look, face, other.at, &line, &onLine)) {
                 const double first = other.at - line.At(0.0), last = other.at - line.At(look.length);
                 if (first * last > 0.0 && std::min(std::fabs(first), std::fabs(last)) >= kMinSeparationPx) {
                     side.otherOffset = other.at - line.At(0.5 * look.length);
@@ -687,12 +691,12 @@ FaceEdges FindFaceEdges(const cv::Mat &levels, const OutlineQuad &quad) {
             // A line whose two flanks more stretches show than the face edge alone: its face flank,
             FaceLine band;
             double narrowest = 0.0, widest = 0.0;
-            const int bandCount = FollowBand(levels, look, face, other, &band, &narrowest, &widest);
+            const int bandCount = FollowBand(stretches[k], face, other, &band, &narrowest, &widest);
             // Only a line aslant against the examined side: one along it is the mean profile's, and
             // its flanks' noise stretch by stretch would only tilt the face edge.
             if (bandCount > (follows ? onLine : 0) &&
                 std::fabs(band.slope) * look.length >= kMinSeparationPx) {
-                line = std::move(band);
+                line = band;
                 side.otherOffset = 0.5 * (narrowest + widest);
                 nearOther[k] = narrowest;
                 farOther[k] = widest;
@@ -750,19 +754,16 @@ FaceEdges FindFaceEdges(const cv::Mat &levels, const OutlineQuad &quad) {
         // constant would leave a step of its own along the paint's border.
         const FaceLine &line = lines[k];
         const SideLook &look = looks[k];
-        double st = 0.0, sl = 0.0, stt = 0.0, stl = 0.0;
+        const Stretches &along = stretches[k];
+        LineSums sums;
         for (int i = 0; i < kStretches; ++i) {
-            const double middle = line.t0 + (i + 0.5) * line.span;
+            const double middle = along.t0 + (i + 0.5) * along.span;
             const double t = (look.a + look.d * middle - side.point).dot(side.direction);
-            const double level = line.stretches[i].At(line.At(middle) + sense * gap);
-            st += t;
-            sl += level;
-            stt += t * t;
-            stl += t * level;
+            sums.Add(t, along.profiles[i].At(line.At(middle) + sense * gap));
         }
-        const double tMean = st / kStretches, lMean = sl / kStretches;
-        const double slope = (stl / kStretches - tMean * lMean) / (stt / kStretches - tMean * tMean);
-        PaintStrip(&result.levels, side, from, to, s0, s1, lMean - slope * tMean, slope);
+        double level0 = sums.sv / kStretches, levelSlope = 0.0;
+        sums.Fit(&level0, &levelSlope);
+        PaintStrip(&result.levels, side, from, to, s0, s1, level0, levelSlope);
     }
     return result;
 }
