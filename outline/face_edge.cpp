@@ -807,18 +807,44 @@ bool EveryFaceEdgeHeld(const LocatedPolygon &found, const FaceEdges &faces) {
     return true;
 }
 
+// A side measured on the painted picture must lie along the face edge where that was followed along
+// it: the face edge found in each stretch's mean profile is a second measure of the same edge, made
+// without the profile model's assumption of a plain step. Where the measured side's end lies farther
+// than kFollowedFacePx from the followed line, the step's profile holds something the model does not
+// describe (a line of its own hugging the edge), and the side is turned by it.
+const double kFollowedFacePx = 0.6;
+
+// The face sides (indices into faces.sides, those of faces.quad) whose followed face edge the
+// measured outline leaves at either end of its side along it.
+SideFlags SidesOffTheirFace(const LocatedPolygon &found, const FaceEdges &faces) {
+    SideFlags off{};
+    for (int k = 0; k < 4; ++k) {
+        const FaceSide &f = faces.sides[k];
+        if (!f.twoEdges || !f.followed) continue;
+        const LineListEntry *side = SideAlong(found, f);
+        if (side == nullptr) {
+            off[k] = true;
+            continue;
+        }
+        for (const PointXY &end : {side->tpStart, side->tpEnd})
+            if (std::fabs((cv::Point2d(end.x, end.y) - f.point).dot(f.inward)) > kFollowedFacePx)
+                off[k] = true;
+    }
+    return off;
+}
+
 }  // namespace
 
 int32_t RefineOntoFace(const cv::Mat &levels, const OutlineQuad &quad, OutlineMeasure measure,
                        LocatedPolygon *outline) {
     LocatedPolygon first;
-    if (measure(levels, quad, &first) != DETECT_OK) return DETECT_FAILED;
+    if (measure(levels, quad, kNoSides, &first) != DETECT_OK) return DETECT_FAILED;
     OutlineQuad examined;
     for (int k = 0; k < 4; ++k)
         examined[k] = cv::Point2d(first.tvSides[k].tpStart.x, first.tvSides[k].tpStart.y);
     const FaceEdges faces = FindFaceEdges(levels, examined);
     LocatedPolygon found;
-    if (!faces.moved || measure(faces.levels, faces.quad, &found) != DETECT_OK ||
+    if (!faces.moved || measure(faces.levels, faces.quad, kNoSides, &found) != DETECT_OK ||
         !EveryFaceEdgeHeld(found, faces)) {
         // The layers of a thickness seen at a slant, along two neighbouring sides (those turned to the
         // camera), say that the first measurement lies on the band's outer edge, pixels off the face:
@@ -827,6 +853,16 @@ int32_t RefineOntoFace(const cv::Mat &levels, const OutlineQuad &quad, OutlineMe
         for (int k = 0; k < 4; ++k)
             if (faces.sides[k].layered && faces.sides[(k + 1) % 4].layered) return DETECT_FAILED;
         found = first;
+    } else if (const SideFlags off = SidesOffTheirFace(found, faces); off != kNoSides) {
+        // Those sides measured again with the gradient maximum: where that keeps to the followed face
+        // edges, the two measures that assume no plain step agree against the model, and stand.
+        // Elsewhere the followed line is what is off (a face edge found on a faint or patterned
+        // stretch), and the model's measurement stands.
+        LocatedPolygon again;
+        if (measure(faces.levels, faces.quad, off, &again) == DETECT_OK && EveryFaceEdgeHeld(again, faces) &&
+            SidesOffTheirFace(again, faces) == kNoSides) {
+            found = std::move(again);
+        }
     }
     // Each refined side against the examined ones: on the face edge or on the other edge of a side
     // with two, the evidence says which.

@@ -12,6 +12,7 @@
 #include <opencv2/core.hpp>
 
 #include "detect/detect.h"
+#include "outline/outline.h"
 #include "outline/quad_geometry.h"
 
 // What was seen across one side.
@@ -37,17 +38,20 @@ struct FaceEdges {
 // outline on the face edges with the other edges painted out of a copy of the levels.
 FaceEdges FindFaceEdges(const cv::Mat &tcLevels, const OutlineQuad &quad);
 
-// How an outline is measured from an approximate quadrilateral (as RefineOutlineLevels does):
-// DETECT_OK with *outline filled, or DETECT_FAILED.
-using OutlineMeasure = int32_t (*)(const cv::Mat &tcLevels, const OutlineQuad &quad, LocatedPolygon *outline);
+// How an outline is measured from an approximate quadrilateral (as RefineOutlineLevels does), the
+// flagged sides' edge points at the gradient maximum: DETECT_OK with *outline filled, or
+// DETECT_FAILED.
+using OutlineMeasure = int32_t (*)(const cv::Mat &tcLevels, const OutlineQuad &quad,
+                                   const SideFlags &atGradientMaximum, LocatedPolygon *outline);
 
 // The measurement made to take the face: the candidate measured, every measured side examined by
 // FindFaceEdges, and where the face lies on the other edge of a side, the measurement run again from
-// the face edges on the painted levels (the first one stands where that fails); the evidence of each
-// side tells whether a second edge was seen and on which of the two the side lies. Returns DETECT_OK
-// with *outline filled, or DETECT_FAILED when the first measurement fails, or when the faces of two
-// neighbouring sides lie inside bands of layers and the measurement from the face edges fails or does
-// not hold (the first one lies on the outer edge of the object's thickness, not on its face).
+// the face edges on the painted levels (the first one stands where that fails), and again with the
+// gradient maximum on sides that leave the face edge followed along them (taken where it keeps to
+// them); the evidence of each side tells whether a second edge was seen and on which of the two the
+// side lies. Returns DETECT_OK with *outline filled, or DETECT_FAILED when the first measurement fails, or
+// when the faces of two neighbouring sides lie inside bands of layers and the measurement from the face edges
+// fails or does not hold (the first one lies on the outer edge of the object's thickness, not on its face).
 int32_t RefineOntoFace(const cv::Mat &tcLevels, const OutlineQuad &quad, OutlineMeasure measure,
                        LocatedPolygon *outline);
 

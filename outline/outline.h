@@ -49,6 +49,17 @@ bool FindOutlineCandidateLevels(const cv::Mat &tcGrayImage, const cv::Mat &tcLev
 int32_t RefineOutlineLevels(const cv::Mat &tcLevels, const std::array<cv::Point2d, 4> &quad,
                             LocatedPolygon *outline);
 
+// One flag per side of a quadrilateral (side k joins corner k to corner k + 1).
+using SideFlags = std::array<bool, 4>;
+const SideFlags kNoSides{};
+
+// RefineOutlineLevels with the edge points of the flagged sides taken at the gradient maximum, not
+// fitted by the profile model. Where a line of its own hugs an edge outside it (a bevel's highlight
+// along a book's cover), the model of a step beside a sloping surface takes the line's crest for the
+// ground and moves the edge by how bright the crest is; the maximum of the step does not move.
+int32_t RefineOutlineLevels(const cv::Mat &tcLevels, const std::array<cv::Point2d, 4> &quad,
+                            const SideFlags &atGradientMaximum, LocatedPolygon *outline);
+
 // Measures the outline again from the pixels themselves (pixel_fit.h), starting from the corners of
 // start (a refined outline with its evidence) and a first guess of the blur's deviation in pixels:
 // the corners of the fit to every pixel of a band round the outline, published in the detector's

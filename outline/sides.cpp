@@ -306,7 +306,8 @@ bool EdgePoints(const SideProfiles &side, double blur, std::vector<double> *poin
     return static_cast<int>(points->size() / 2) >= kMinEdgePoints;
 }
 
-bool FitSides(const cv::Mat &grey, const Quad &quad, int band, bool model, std::array<SideFit, 4> *fits) {
+bool FitSides(const cv::Mat &grey, const Quad &quad, int band, bool model, const SideFlags &atGradientMaximum,
+              std::array<SideFit, 4> *fits) {
     const cv::Point2d inside = 0.25 * (quad[0] + quad[1] + quad[2] + quad[3]);
     std::array<SideProfiles, 4> sides;
     for (int k = 0; k < 4; ++k)
@@ -316,7 +317,7 @@ bool FitSides(const cv::Mat &grey, const Quad &quad, int band, bool model, std::
     const double blur = model ? MeasureBlur(sides) : -1.0;
     for (int k = 0; k < 4; ++k) {
         SideFit &fit = (*fits)[k];
-        if (!EdgePoints(sides[k], blur, &fit.points)) return false;
+        if (!EdgePoints(sides[k], atGradientMaximum[k] ? -1.0 : blur, &fit.points)) return false;
         const int count = static_cast<int>(fit.points.size() / 2);
         if (FitLine2D(count, fit.points.data(), FITLIB_METHOD_ROBUST, kRobustTuning, &fit.line) != FITLIB_OK)
             return false;
@@ -427,7 +428,7 @@ bool Publish(const std::array<SideFit, 4> &fits, LocatedPolygon *outline) {
 int32_t RoughOutlineLevels(const cv::Mat &grey, const Quad &quad, LocatedPolygon *outline) {
     if (grey.empty() || grey.type() != CV_32FC1 || grey.cols < 2 || grey.rows < 2) return DETECT_FAILED;
     std::array<SideFit, 4> fits;
-    if (!FitSides(grey, quad, kCoarseBandPx, false, &fits)) return DETECT_FAILED;
+    if (!FitSides(grey, quad, kCoarseBandPx, false, kNoSides, &fits)) return DETECT_FAILED;
     // A candidate corner far off (a traced contour bent by noise on a large soft object) leaves the
     // true edge inside the band along part of the side only; the robust line there turns towards it,
     // and a band round the new lines holds more of it. Where a round moves a corner by more than
@@ -442,22 +443,27 @@ int32_t RoughOutlineLevels(const cv::Mat &grey, const Quad &quad, LocatedPolygon
         if (moved <= kRoughSettledPx) break;
         // Lines without a crossing, a band that lost the edge, or a fit without memory fail the
         // whole: a refusal, never the earlier round's lines passed off as settled.
-        if (!FitSides(grey, next, kCoarseBandPx, false, &fits)) return DETECT_FAILED;
+        if (!FitSides(grey, next, kCoarseBandPx, false, kNoSides, &fits)) return DETECT_FAILED;
         current = next;
     }
     return Publish(fits, outline) ? DETECT_OK : DETECT_FAILED;
 }
 
 int32_t RefineOutlineLevels(const cv::Mat &grey, const Quad &quad, LocatedPolygon *outline) {
+    return RefineOutlineLevels(grey, quad, kNoSides, outline);
+}
+
+int32_t RefineOutlineLevels(const cv::Mat &grey, const Quad &quad, const SideFlags &atGradientMaximum,
+                            LocatedPolygon *outline) {
     if (grey.empty() || grey.type() != CV_32FC1 || grey.cols < 2 || grey.rows < 2) return DETECT_FAILED;
 
     // Two rounds: the contour's corners lie within a few pixels of the truth, the first round's
     // lines within a fraction of one, so the second searches a narrower band with less clutter.
     std::array<SideFit, 4> fits;
     Quad current = quad;
-    if (!FitSides(grey, current, kCoarseBandPx, false, &fits) || !CornersOfLines(fits, &current))
+    if (!FitSides(grey, current, kCoarseBandPx, false, kNoSides, &fits) || !CornersOfLines(fits, &current))
         return DETECT_FAILED;
-    if (!FitSides(grey, current, kFineBandPx, true, &fits)) return DETECT_FAILED;
+    if (!FitSides(grey, current, kFineBandPx, true, atGradientMaximum, &fits)) return DETECT_FAILED;
     return Publish(fits, outline) ? DETECT_OK : DETECT_FAILED;
 }
 
@@ -507,8 +513,12 @@ bool Leans(const LocatedPolygon &fit, const LocatedPolygon &edges, double blurSi
 
 // The outline measured from a candidate: the fit to the pixels starts from the edge points' first
 // round; where it cannot settle, the edge points' second round, the profile model, stands in, and
-// where it leans away from the edges, that second round laid round the fit's own outline.
-int32_t MeasureFromCandidate(const cv::Mat &grey, const Quad &quad, LocatedPolygon *found) {
+// where it leans away from the edges, that second round laid round the fit's own outline. Sides
+// flagged for the gradient maximum are those a plain step does not describe; the fit to the pixels,
+// which models every side as one, is not tried then.
+int32_t MeasureFromCandidate(const cv::Mat &grey, const Quad &quad, const SideFlags &atGradientMaximum,
+                             LocatedPolygon *found) {
+    if (atGradientMaximum != kNoSides) return RefineOutlineLevels(grey, quad, atGradientMaximum, found);
     LocatedPolygon rough;
     if (RoughOutlineLevels(grey, quad, &rough) != DETECT_OK) return DETECT_FAILED;
     double blur = kStartBlurPx;

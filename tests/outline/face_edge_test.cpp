@@ -12,6 +12,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "app/registration_commands.h"
+#include "fitlib/fitlib.h"
 #include "outline/face_edge.h"
 #include "outline/outline.h"
 #include "tools/scene_render.h"
@@ -269,8 +270,10 @@ TEST(FaceEdge, RefinedCornersAreTheFacesCorners) {
 // A measurement that holds on the frame as it is and fails once the other edges are painted out, as
 // on a photo where a band foreshortened along its side smears its layers.
 int gMeasurements = 0;
-int32_t FailsOnTheFace(const cv::Mat &levels, const OutlineQuad &quad, LocatedPolygon *outline) {
-    return ++gMeasurements == 1 ? RefineOutlineLevels(levels, quad, outline) : DETECT_FAILED;
+int32_t FailsOnTheFace(const cv::Mat &levels, const OutlineQuad &quad, const SideFlags &atGradientMaximum,
+                       LocatedPolygon *outline) {
+    return ++gMeasurements == 1 ? RefineOutlineLevels(levels, quad, atGradientMaximum, outline)
+                                : DETECT_FAILED;
 }
 
 // Where the face cannot be measured again, a rim and its shadow leave the first measurement, on the
@@ -292,6 +295,77 @@ TEST(FaceEdge, AThicknessWhoseFaceCannotBeMeasuredIsRefused) {
         LocatedPolygon outline;
         EXPECT_EQ(RefineOntoFace(c->levels, c->examined, FailsOnTheFace, &outline), e.status);
         EXPECT_EQ(gMeasurements, 2);
+    }
+}
+
+// A measurement whose profile model turns the side along x = 440 by kTurnPx end to end once the other
+// edges are painted out, as a line of its own hugging a face edge does (a bevel's highlight brightening
+// along a book's cover); with gTurnAlways the gradient maximum turns it alike. The first measurement,
+// on the frame as found, is left as it is.
+int gCalls = 0;
+bool gTurnAlways = false;
+SideFlags gLastFlags{};
+const double kTurnPx = 1.6;
+const double kGradientMaximumPx = 0.5;
+int32_t TurnsTheRightSide(const cv::Mat &levels, const OutlineQuad &quad, const SideFlags &atGradientMaximum,
+                          LocatedPolygon *outline) {
+    ++gCalls;
+    gLastFlags = atGradientMaximum;
+    const int32_t status = RefineOutlineLevels(levels, quad, atGradientMaximum, outline);
+    if (status != DETECT_OK || gCalls == 1 || (atGradientMaximum != kNoSides && !gTurnAlways)) return status;
+    std::vector<LineListEntry> &sides = outline->tvSides;
+    for (size_t i = 0; i < sides.size(); ++i) {
+        LineListEntry &side = sides[i];
+        if (std::fabs(side.tpCenter.x - 440.0) > 2.0) continue;
+        // Each end moved by half the turn, in opposite senses across the side, and the corners laid
+        // again where the neighbouring sides cross the turned line.
+        const cv::Point2d p(side.tpStart.x, side.tpStart.y), q(side.tpEnd.x, side.tpEnd.y);
+        const cv::Point2d along = (q - p) / cv::norm(q - p), across(-along.y, along.x);
+        const cv::Point2d a = p + 0.5 * kTurnPx * across, b = q - 0.5 * kTurnPx * across;
+        side.tpCoef = LineCoef{b.y - a.y, a.x - b.x, a.y * b.x - a.x * b.y};
+        LineListEntry &before = sides[(i + sides.size() - 1) % sides.size()],
+                      &after = sides[(i + 1) % sides.size()];
+        if (IntersectLine2D(&before.tpCoef, &side.tpCoef, &side.tpStart) != FITLIB_OK ||
+            IntersectLine2D(&side.tpCoef, &after.tpCoef, &side.tpEnd) != FITLIB_OK)
+            return DETECT_FAILED;
+        before.tpEnd = side.tpStart;
+        after.tpStart = side.tpEnd;
+    }
+    return status;
+}
+
+// Where the profile model turns a side off the face edge followed along it, the side is measured again
+// at the gradient maximum, which stands where it keeps to the followed edge (two measures of the edge
+// against one). Where the gradient maximum leaves it too, it is the followed line that is off, and the
+// model's measurement stands.
+TEST(FaceEdge, ASideTurnedOffItsFollowedFaceEdgeIsMeasuredAtTheGradientMaximum) {
+    const std::vector<BandCase> cases = Cases();
+    const auto c = std::find_if(cases.begin(), cases.end(), [](const BandCase &b) {
+        return b.name == std::string("layered band widening along a side");
+    });
+    ASSERT_NE(c, cases.end());
+    for (const bool turnAlways : {false, true}) {
+        SCOPED_TRACE(turnAlways ? "the gradient maximum turned as well" : "the model's side turned");
+        gCalls = 0;
+        gTurnAlways = turnAlways;
+        LocatedPolygon outline;
+        ASSERT_EQ(RefineOntoFace(c->levels, c->examined, TurnsTheRightSide, &outline), DETECT_OK);
+        EXPECT_EQ(gCalls, 3);
+        // Measured again with the right side alone at the gradient maximum.
+        EXPECT_EQ(std::count(gLastFlags.begin(), gLastFlags.end(), true), 1);
+        // The right side's corners: on the face where the gradient maximum stood (to within its lean
+        // beside the band, which the model takes out), turned by half the turn each where the model's
+        // measurement stood.
+        for (const LineListEntry &side : outline.tvSides) {
+            if (side.tpStart.x < 320.0) continue;
+            double nearest = INFINITY;
+            for (const cv::Point2d &p : c->face)
+                nearest = std::min(nearest, std::hypot(side.tpStart.x - p.x, side.tpStart.y - p.y));
+            if (turnAlways)
+                EXPECT_NEAR(nearest, 0.5 * kTurnPx, c->refinedPx);
+            else
+                EXPECT_LT(nearest, kGradientMaximumPx);
+        }
     }
 }
 
