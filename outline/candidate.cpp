@@ -115,8 +115,7 @@ CandidateSearch SearchOutlineCandidates(const cv::Mat &tcGrayImage, const cv::Ma
     search.contourChoice = ChooseContourCandidate(contours);
 
     const std::vector<EdgeLine> lines = FindEdgeLines(field);
-    for (const OutlineQuad &working :
-         FindLineQuads(lines, field.magnitude.cols, field.magnitude.rows, kMaxLineQuads)) {
+    for (const OutlineQuad &working : FindLineQuads(lines, field.levels, kMaxLineQuads)) {
         OutlineQuad quad;
         for (int k = 0; k < 4; ++k) quad[k] = FramePoint(field, working[k]);
         if (!QualifiesAsOutline(quad, width, height)) continue;

@@ -286,6 +286,12 @@ struct FaceLine {
 const int kStretches = 8;
 const int kLeastStretches = 5;
 const double kStretchSlackPx = 1.0;
+// Two edges of a side are both clear where the weaker steps by at least kClearOtherShare of the
+// stronger: beside a faint, soft edge a much weaker one is as likely the noise of the mean profile, and
+// a line through the stretches' edges there turns at random. A side taken on the face edge is followed along
+// it too, and moved onto the followed line where the other edge is clear and that line lies aslant against
+// the side by at least kMinSeparationPx end to end.
+const double kClearOtherShare = 0.6;
 
 // The examined side's middle cut into kStretches stretches, each with its own mean profile: the first
 // from t0 along the side, each span long.
@@ -541,6 +547,20 @@ void PaintStripBeside(cv::Mat *levels, const cv::Mat &unpainted, const FaceSide 
 
 }  // namespace
 
+namespace {
+
+// The face side laid along the line followed across the examined side (offsets along look.n).
+void LayAlong(const SideLook &look, const FaceLine &line, FaceSide *side) {
+    const cv::Point2d along = look.d + look.n * line.slope;
+    side->direction = along / std::hypot(along.x, along.y);
+    side->inward = cv::Point2d(-side->direction.y, side->direction.x);
+    if (side->inward.dot(look.n) < 0.0) side->inward = -side->inward;
+    side->point = look.a + look.n * line.at0;
+    side->followed = true;
+}
+
+}  // namespace
+
 FaceEdges FindFaceEdges(const cv::Mat &levels, const OutlineQuad &quad) {
     FaceEdges result;
     result.quad = quad;
@@ -670,6 +690,8 @@ FaceEdges FindFaceEdges(const cv::Mat &levels, const OutlineQuad &quad) {
         side.twoEdges = true;
         side.point = look.a + look.n * face.at;
         side.otherOffset = other.at - face.at;
+        side.clear = std::min(std::fabs(other.gradient), std::fabs(face.gradient)) >=
+                     kClearOtherShare * std::max(std::fabs(other.gradient), std::fabs(face.gradient));
         nearOther[k] = farOther[k] = side.otherOffset;
         // Where the side was taken on the face already, the refinement has measured it.
         if (&face != &look.taken) {
@@ -703,12 +725,28 @@ FaceEdges FindFaceEdges(const cv::Mat &levels, const OutlineQuad &quad) {
                 follows = byBand[k] = true;
             }
             if (follows) {
-                const cv::Point2d along = look.d + look.n * line.slope;
-                side.direction = along / std::hypot(along.x, along.y);
-                side.inward = cv::Point2d(-side.direction.y, side.direction.x);
-                if (side.inward.dot(look.n) < 0.0) side.inward = -side.inward;
-                side.point = look.a + look.n * line.at0;
-                followed[k] = side.followed = true;
+                LayAlong(look, line, &side);
+                followed[k] = true;
+            }
+        }
+        if (&face == &look.taken) {
+            // Taken on the face, but perhaps not all along: a side found on the face edge at one end and
+            // on the other edge's flank at the other lies aslant against the face edge's own line.
+            FaceLine line;
+            int onLine = 0;
+            if (side.clear) stretches[k] = StretchesOf(levels, look);
+            if (side.clear && FollowFaceEdge(stretches[k], look, face, other.at, &line, &onLine) &&
+                std::fabs(line.slope) * look.length >= kMinSeparationPx) {
+                const double first = other.at - line.At(0.0), last = other.at - line.At(look.length);
+                if (first * last > 0.0 && std::min(std::fabs(first), std::fabs(last)) >= kMinSeparationPx) {
+                    lines[k] = line;
+                    side.otherOffset = other.at - line.At(0.5 * look.length);
+                    nearOther[k] = std::fabs(first) < std::fabs(last) ? first : last;
+                    farOther[k] = std::fabs(first) < std::fabs(last) ? last : first;
+                    LayAlong(look, line, &side);
+                    followed[k] = true;
+                    result.moved = true;
+                }
             }
         }
         side.layered = look.layered && judgement == Judgement::kInner && &face != &look.taken;
@@ -852,6 +890,8 @@ int32_t RefineOntoFace(const cv::Mat &levels, const OutlineQuad &quad, OutlineMe
         // noise in a faint, soft edge's mean profile.
         for (int k = 0; k < 4; ++k)
             if (faces.sides[k].layered && faces.sides[(k + 1) % 4].layered) return DETECT_FAILED;
+        for (const FaceSide &f : faces.sides)
+            if (f.followed && f.clear && f.otherOffset < 0.0) return DETECT_FAILED;
         found = first;
     } else if (const SideFlags off = SidesOffTheirFace(found, faces); off != kNoSides) {
         // Those sides measured again with the gradient maximum: where that keeps to the followed face

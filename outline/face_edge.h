@@ -24,6 +24,7 @@ struct FaceSide {
     double otherOffset = 0;  // where the other edge lies, along inward from the face edge (pixels)
     bool layered = false;    // the face was taken inside a band of layers (a thickness seen at a slant)
     bool followed = false;   // the face edge's line was followed along the side, not laid parallel to it
+    bool clear = false;      // the two edges step nearly alike (neither is the noise beside a faint one)
 };
 
 struct FaceEdges {

@@ -32,7 +32,7 @@ bool FindOutlineCandidate(const cv::Mat &tcGrayImage, std::array<cv::Point2d, 4>
 // round's lines with each profile fitted by the model of a blurred step beside a sloping surface; a
 // robust FitLine2D per side, corners by IntersectLine2D, order as the detector's. Returns DETECT_OK with
 // *outline filled, or DETECT_FAILED (a side without enough edge points, a fit or a corner that fails);
-// *outline is then unspecified.
+// *outline is then undefined.
 int32_t RefineOutline(const cv::Mat &tcGrayImage, const std::array<cv::Point2d, 4> &quad,
                       LocatedPolygon *outline);
 

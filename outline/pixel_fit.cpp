@@ -33,7 +33,7 @@ const double kBandDeviations = 5.0;
 const double kBandMarginPx = 3.0;
 // The first stage weighs by Huber's weights from this many noise deviations on; the second by Tukey's
 // biweight, which cuts off at kTukeyTuning deviations: nearly every pixel of a plain scene keeps its
-// weight, print, texture and specks beyond it none.
+// weight, print, texture and flecks beyond it none.
 const double kHuberTuning = 2.0;
 const double kTukeyTuning = 6.0;
 const double kLeastWeightingNoise = 1.0;

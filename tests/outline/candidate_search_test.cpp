@@ -3,6 +3,8 @@
 // the straight edges still bound it; the contour source's corners handed on where both sources agree;
 // a side that runs on past its corner scored down; and no outline at all where straight texture
 // fills the frame without an object.
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "outline/outline.h"
 #include "outline/side_support.h"
 #include "support/fine_scene_support.h"
+#include "tools/scene_render.h"
 
 namespace {
 
@@ -63,6 +66,44 @@ TEST(CandidateSearch, StraightEdgesFindACardThatNoThresholdSeparates) {
     EXPECT_LE(e.xy, 0.1);
     EXPECT_LE(e.angleDeg, 0.02);
     EXPECT_LE(e.corner, 0.15);
+}
+
+// A card with a black printed border, one sixteenth of its shorter side wide, on a ground as dark as
+// the border around one corner: there the card's outer edge does not show, and of the border's two
+// edges only the inner one closes into a ring of straight edges. The outline is the card's outer
+// edge; the hypotheses moved out from the border's inner edge by its width, where the band between
+// is of one level, hold it.
+TEST(CandidateSearch, ACardsOuterEdgeIsFoundWhereOnlyItsPrintedBordersInnerEdgeCloses) {
+    const double turn = 4.0 * 3.14159265358979 / 180.0, half[2] = {150.0, 100.0}, border = 12.5;
+    const auto box = [&](double inset) {
+        std::vector<scene::Vec2> q;
+        for (const auto &c : {std::array<double, 2>{-1, -1}, {1, -1}, {1, 1}, {-1, 1}}) {
+            const double x = c[0] * (half[0] - inset), y = c[1] * (half[1] - inset);
+            q.push_back({kCentre.x + x * std::cos(turn) - y * std::sin(turn),
+                         kCentre.y + x * std::sin(turn) + y * std::cos(turn)});
+        }
+        return q;
+    };
+    const double ground = 120.0, ink = 30.0, face = 210.0;
+    cv::Mat levels(480, 640, CV_64F, cv::Scalar(ground));
+    // The dark ground round the card's upper left corner, then the card, its border, its white face.
+    levels += scene::CoverageMap({{100, 60}, {280, 60}, {280, 200}, {100, 200}}, 640, 480) * (ink - ground);
+    const cv::Mat card = scene::CoverageMap(box(0.0), 640, 480);
+    levels = levels.mul(1.0 - card) + card * ink;
+    levels += scene::CoverageMap(box(border), 640, 480) * (face - ink);
+    cv::GaussianBlur(levels, levels, cv::Size(0, 0), 0.8);
+    cv::Mat noise(levels.size(), CV_64F);
+    cv::randn(noise, 0.0, 1.5);
+    levels += noise;
+    cv::Mat grey;
+    levels.convertTo(grey, CV_8U);
+
+    scene::Quad outer;
+    const std::vector<scene::Vec2> corners = box(0.0);
+    std::copy(corners.begin(), corners.end(), outer.begin());
+    const CandidateSearch search = Search(grey);
+    ASSERT_GE(search.chosen, 0);
+    EXPECT_LT(WorstCorner(search.hypotheses[search.chosen].quad, outer), 3.0);
 }
 
 // Where the edge lines' best hypothesis is the outline that the contour source chose too, the contour's

@@ -191,6 +191,18 @@ std::vector<BandCase> Cases() {
          true,
          {false, true, false, false},
          0.1});
+    // A card with a black border (30) on a light ground (200), its edge catching the light as a band
+    // (120) 5 px wide outside its right side. Found on the face edge at the top and halfway onto the
+    // band at the bottom, 2.5 px aslant: the face edge is taken, and laid along the side found it
+    // would miss the lower right corner by that much.
+    cases.push_back(
+        {"face edge taken aslant towards a bright line beside it",
+         Paint(200, {{Box(440, 150, 445, 300), 120}, {Box(200, 150, 440, 300), 30}}),
+         {cv::Point2d(200, 150), cv::Point2d(440, 150), cv::Point2d(442.5, 300), cv::Point2d(200, 300)},
+         QuadOf(200, 150, 440, 300),
+         true,
+         {false, true, false, false},
+         0.25});
     // A book's thickness foreshortened along its right side, nearer the camera at the bottom: the
     // page block (170) widening from 2 to 4 px, the lower board (40) outside it from 2.5 to 4.5 px,
     // beside the blue cover (100). Found on the board's outer edge; the face edge is the band's
@@ -276,16 +288,23 @@ int32_t FailsOnTheFace(const cv::Mat &levels, const OutlineQuad &quad, const Sid
                                 : DETECT_FAILED;
 }
 
-// Where the face cannot be measured again, a rim and its shadow leave the first measurement, on the
-// band's outer edge a few pixels off; the layers of a thickness seen at a slant leave no outline.
+// Where the face cannot be measured again, the first measurement lies on the band's outer edge,
+// pixels off the face edge that was followed along the side, and no outline is reported: it would
+// put the object by the band's width where the other frame may have its face. Where the face edge
+// steps far less than the outer one (a dark rim beside a dark card, as noise beside a faint edge
+// would), the first measurement stands; where the face is where the outline was found, nothing is
+// measured again.
 TEST(FaceEdge, AThicknessWhoseFaceCannotBeMeasuredIsRefused) {
     struct Expectation {
         std::string name;
         int32_t status;
+        int measurements;
     };
     for (const Expectation &e :
-         {Expectation{"rim and shadow on two sides", DETECT_OK},
-          Expectation{"layered thickness band on two sides, lines printed on the face", DETECT_FAILED}}) {
+         {Expectation{"rim and shadow on two sides", DETECT_OK, 2},
+          Expectation{"layered thickness band on two sides, lines printed on the face", DETECT_FAILED, 2},
+          Expectation{"dark line all round", DETECT_FAILED, 2},
+          Expectation{"faint line on the ground", DETECT_OK, 1}}) {
         const std::vector<BandCase> cases = Cases();
         const auto c =
             std::find_if(cases.begin(), cases.end(), [&](const BandCase &b) { return b.name == e.name; });
@@ -294,7 +313,7 @@ TEST(FaceEdge, AThicknessWhoseFaceCannotBeMeasuredIsRefused) {
         gMeasurements = 0;
         LocatedPolygon outline;
         EXPECT_EQ(RefineOntoFace(c->levels, c->examined, FailsOnTheFace, &outline), e.status);
-        EXPECT_EQ(gMeasurements, 2);
+        EXPECT_EQ(gMeasurements, e.measurements);
     }
 }
 
