@@ -882,8 +882,32 @@ int32_t RefineOntoFace(const cv::Mat &levels, const OutlineQuad &quad, OutlineMe
         examined[k] = cv::Point2d(first.tvSides[k].tpStart.x, first.tvSides[k].tpStart.y);
     const FaceEdges faces = FindFaceEdges(levels, examined);
     LocatedPolygon found;
-    if (!faces.moved || measure(faces.levels, faces.quad, kNoSides, &found) != DETECT_OK ||
-        !EveryFaceEdgeHeld(found, faces)) {
+    bool held = faces.moved && measure(faces.levels, faces.quad, kNoSides, &found) == DETECT_OK &&
+                EveryFaceEdgeHeld(found, faces);
+    if (held) {
+        if (const SideFlags off = SidesOffTheirFace(found, faces); off != kNoSides) {
+            // Those sides measured again with the gradient maximum: where that keeps to the followed
+            // face edges, the two measures that assume no plain step agree against the model, and
+            // stand. Elsewhere the followed line is what is off (a face edge found on a faint or
+            // patterned stretch), and the model's measurement stands.
+            LocatedPolygon again;
+            if (measure(faces.levels, faces.quad, off, &again) == DETECT_OK &&
+                EveryFaceEdgeHeld(again, faces) && SidesOffTheirFace(again, faces) == kNoSides)
+                found = std::move(again);
+        }
+    } else if (faces.moved) {
+        // The paint leaves a step of its own where it meets the ground beyond a clear band, stronger
+        // than the face edge where the ground is bright; the fit to the pixels, which models every
+        // level round the outline, may take that. Those sides are measured again at the gradient
+        // maximum of the face edge they start on, which the step beyond does not move. (Beside a
+        // band that is not clear the face may be the noise of a faint edge, and the first
+        // measurement is the one to keep.)
+        SideFlags banded{};
+        for (int k = 0; k < 4; ++k) banded[k] = faces.sides[k].twoEdges && faces.sides[k].clear;
+        held = banded != kNoSides && measure(faces.levels, faces.quad, banded, &found) == DETECT_OK &&
+               EveryFaceEdgeHeld(found, faces) && SidesOffTheirFace(found, faces) == kNoSides;
+    }
+    if (!held) {
         // The layers of a thickness seen at a slant, along two neighbouring sides (those turned to the
         // camera), say that the first measurement lies on the band's outer edge, pixels off the face:
         // without the face measured there is no outline to report. Layers along one side only may be
@@ -893,16 +917,6 @@ int32_t RefineOntoFace(const cv::Mat &levels, const OutlineQuad &quad, OutlineMe
         for (const FaceSide &f : faces.sides)
             if (f.followed && f.clear && f.otherOffset < 0.0) return DETECT_FAILED;
         found = first;
-    } else if (const SideFlags off = SidesOffTheirFace(found, faces); off != kNoSides) {
-        // Those sides measured again with the gradient maximum: where that keeps to the followed face
-        // edges, the two measures that assume no plain step agree against the model, and stand.
-        // Elsewhere the followed line is what is off (a face edge found on a faint or patterned
-        // stretch), and the model's measurement stands.
-        LocatedPolygon again;
-        if (measure(faces.levels, faces.quad, off, &again) == DETECT_OK && EveryFaceEdgeHeld(again, faces) &&
-            SidesOffTheirFace(again, faces) == kNoSides) {
-            found = std::move(again);
-        }
     }
     // Each refined side against the examined ones: on the face edge or on the other edge of a side
     // with two, the evidence says which.

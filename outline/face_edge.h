@@ -47,12 +47,14 @@ using OutlineMeasure = int32_t (*)(const cv::Mat &tcLevels, const OutlineQuad &q
 
 // The measurement made to take the face: the candidate measured, every measured side examined by
 // FindFaceEdges, and where the face lies on the other edge of a side, the measurement run again from
-// the face edges on the painted levels (the first one stands where that fails), and again with the
-// gradient maximum on sides that leave the face edge followed along them (taken where it keeps to
-// them); the evidence of each side tells whether a second edge was seen and on which of the two the
-// side lies. Returns DETECT_OK with *outline filled, or DETECT_FAILED when the first measurement fails, or
-// when the faces of two neighbouring sides lie inside bands of layers and the measurement from the face edges
-// fails or does not hold (the first one lies on the outer edge of the object's thickness, not on its face).
+// the face edges on the painted levels (where that fails, again with the sides of clear bands at the
+// gradient maximum), and again with the gradient maximum on sides that leave the face edge followed
+// along them (taken where it keeps to them). The evidence of each side tells whether a second edge
+// was seen and on which of the two the side lies. Returns DETECT_OK with *outline filled, or
+// DETECT_FAILED when the first measurement fails, or when the face cannot be measured and the first
+// measurement lies on a band's outer edge: the faces of two neighbouring sides inside bands of
+// layers (a thickness seen at a slant), or a face edge followed along a side with a clear band
+// outside it. Elsewhere the first measurement stands.
 int32_t RefineOntoFace(const cv::Mat &tcLevels, const OutlineQuad &quad, OutlineMeasure measure,
                        LocatedPolygon *outline);
 

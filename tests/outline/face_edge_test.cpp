@@ -303,7 +303,7 @@ TEST(FaceEdge, AThicknessWhoseFaceCannotBeMeasuredIsRefused) {
     for (const Expectation &e :
          {Expectation{"rim and shadow on two sides", DETECT_OK, 2},
           Expectation{"layered thickness band on two sides, lines printed on the face", DETECT_FAILED, 2},
-          Expectation{"dark line all round", DETECT_FAILED, 2},
+          Expectation{"dark line all round", DETECT_FAILED, 3},
           Expectation{"faint line on the ground", DETECT_OK, 1}}) {
         const std::vector<BandCase> cases = Cases();
         const auto c =
@@ -384,6 +384,38 @@ TEST(FaceEdge, ASideTurnedOffItsFollowedFaceEdgeIsMeasuredAtTheGradientMaximum) 
                 EXPECT_NEAR(nearest, 0.5 * kTurnPx, c->refinedPx);
             else
                 EXPECT_LT(nearest, kGradientMaximumPx);
+        }
+    }
+}
+
+// A measurement that fails on the painted levels unless the sides with two edges are measured at the
+// gradient maximum, as the fit to the pixels does where the paint meets a bright ground beyond the band
+// in a step stronger than the face edge.
+int32_t FailsOnThePaintUnlessAtTheMaximum(const cv::Mat &levels, const OutlineQuad &quad,
+                                          const SideFlags &atGradientMaximum, LocatedPolygon *outline) {
+    const bool painted = ++gMeasurements > 1;
+    if (painted && atGradientMaximum == kNoSides) return DETECT_FAILED;
+    return RefineOutlineLevels(levels, quad, atGradientMaximum, outline);
+}
+
+// Where the measurement of the painted levels fails, the sides of clear bands (a dark line where the
+// card lifts off the paper) are measured again at the gradient maximum, and the face stands.
+TEST(FaceEdge, WhereThePaintedMeasurementFailsTheFaceIsMeasuredAtTheGradientMaximum) {
+    const std::vector<std::string> names = {"dark line all round",
+                                            "dark line all round, narrow along one side"};
+    for (const BandCase &c : Cases()) {
+        if (std::find(names.begin(), names.end(), c.name) == names.end()) continue;
+        SCOPED_TRACE(c.name);
+        gMeasurements = 0;
+        LocatedPolygon outline;
+        ASSERT_EQ(RefineOntoFace(c.levels, c.examined, FailsOnThePaintUnlessAtTheMaximum, &outline),
+                  DETECT_OK);
+        EXPECT_EQ(gMeasurements, 3);
+        for (const LineListEntry &side : outline.tvSides) {
+            double nearest = INFINITY;
+            for (const cv::Point2d &p : c.face)
+                nearest = std::min(nearest, std::hypot(side.tpStart.x - p.x, side.tpStart.y - p.y));
+            EXPECT_LT(nearest, kGradientMaximumPx);
         }
     }
 }
