@@ -7,16 +7,20 @@
 // corners on the untouched photo are also compared with the annotation. The photos lie outside the
 // repository (their licences are unclear) and are read from a directory given at run time.
 //
-// Usage: real_photo_bench [--short] [--each] [PHOTO_DIR]. The directory is PHOTO_DIR, else
-// $POLYREG_REAL_PHOTOS, else the one named at build time; without photos the program says so and
-// exits with 0. --short runs every mode on one photo and one motion and judges nothing, to show in
-// CI that the program builds and runs. --each also prints every motion's verdict and errors, to
-// find the copies a mode gets wrong.
+// Usage: real_photo_bench [--short] [--each] [--blur S] [--noise S] [--jpeg Q] [PHOTO_DIR]. The
+// directory is PHOTO_DIR, else $POLYREG_REAL_PHOTOS, else the one named at build time; without
+// photos the program says so and exits with 0. --short runs every mode on one photo and one motion
+// and judges nothing, to show in CI that the program builds and runs. --each also prints every
+// motion's verdict and errors, to find the copies a mode gets wrong. --blur, --noise and --jpeg
+// take both frames of every pair through a poorer camera: a Gaussian blur of deviation S pixels,
+// Gaussian noise of deviation S grey levels drawn afresh for each frame, and JPEG compression at
+// quality Q, in that order.
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +36,7 @@
 
 #include "app/edge_pipeline.h"
 #include "app/registration_commands.h"
+#include "register/register.h"
 #include "support/fine_scene_support.h"
 #include "tools/scene_geometry.h"
 #include "tools/scene_truth.h"
@@ -123,6 +128,34 @@ std::optional<cv::Matx23d> Place(const Photo &photo, const Motion &motion) {
 struct Frame {
     cv::Mat colour, grey, canny, binary;
 };
+
+// A poorer camera than the phone's: blur, noise and compression, each left out at zero.
+struct Camera {
+    double blurSigma = 0.0;
+    double noiseSigma = 0.0;
+    int jpegQuality = 0;
+};
+
+// The frame as the poorer camera would give it; seed draws its own noise.
+cv::Mat ThroughCamera(const cv::Mat &colour, const Camera &camera, uint64_t seed) {
+    cv::Mat out = colour.clone();
+    if (camera.blurSigma > 0.0) cv::GaussianBlur(out, out, cv::Size(0, 0), camera.blurSigma);
+    if (camera.noiseSigma > 0.0) {
+        cv::Mat levels;
+        out.convertTo(levels, CV_32FC3);
+        cv::Mat noise(levels.size(), levels.type());
+        cv::RNG rng(seed);
+        rng.fill(noise, cv::RNG::NORMAL, cv::Scalar::all(0.0), cv::Scalar::all(camera.noiseSigma));
+        levels += noise;
+        levels.convertTo(out, CV_8UC3);  // rounded and saturated
+    }
+    if (camera.jpegQuality > 0) {
+        std::vector<uchar> bytes;
+        cv::imencode(".jpg", out, bytes, {cv::IMWRITE_JPEG_QUALITY, camera.jpegQuality});
+        out = cv::imdecode(bytes, cv::IMREAD_COLOR);
+    }
+    return out;
+}
 
 Frame Prepare(const cv::Mat &colour) {
     Frame f;
@@ -272,6 +305,15 @@ bool LoadPhotos(const std::filesystem::path &dir, std::vector<Photo> *photos) {
     return !photos->empty();
 }
 
+// The root mean square distance between the target's corners and the base's carried by the reported
+// similarity, pixels: how far the two outlines differ in shape.
+double Residual(const fine_test::Measured &got) {
+    MatchParam p{got.x, got.y, got.angleDeg * fine_test::kPi / 180.0, got.scale};
+    std::array<PointXY, 4> carried{};
+    if (ApplyMatchParam(4, got.base.data(), &got.base[0], &p, carried.data()) != REGISTER_OK) return NAN;
+    return SimilarityResidual(4, carried.data(), got.target.data());
+}
+
 // The motion as --each names it in front of a verdict.
 std::string MotionName(const Motion &motion) {
     char s[96];
@@ -280,17 +322,30 @@ std::string MotionName(const Motion &motion) {
     return s;
 }
 
+// Whether argv[k] is an option that takes the next argument as its value.
+bool TakesValue(const char *arg) {
+    return std::strcmp(arg, "--blur") == 0 || std::strcmp(arg, "--noise") == 0 ||
+           std::strcmp(arg, "--jpeg") == 0;
+}
+
 std::filesystem::path PhotoDir(int argc, char **argv) {
-    for (int k = 1; k < argc; ++k)
+    for (int k = 1; k < argc; ++k) {
+        if (TakesValue(argv[k])) {
+            ++k;
+            continue;
+        }
         if (std::strcmp(argv[k], "--short") != 0 && std::strcmp(argv[k], "--each") != 0) return argv[k];
+    }
     if (const char *env = std::getenv("POLYREG_REAL_PHOTOS")) return env;
     return POLYREG_REAL_PHOTOS_DEFAULT;
 }
 
 // Measures every motion of one photo in every mode into t; with judge false only prints what each
 // mode reports, with each true also prints every verdict.
-void MeasurePhoto(const Photo &photo, const std::vector<Motion> &motions, bool judge, bool each, Tallies *t) {
-    const Frame base = Prepare(photo.colour);
+void MeasurePhoto(const Photo &photo, const std::vector<Motion> &motions, const Camera &camera, bool judge,
+                  bool each, Tallies *t) {
+    uint64_t seed = 1;
+    const Frame base = Prepare(ThroughCamera(photo.colour, camera, seed));
     for (int m = 0; m < kModes; ++m) {
         const std::optional<std::array<PointXY, 4>> c = Corners(static_cast<Mode>(m), base);
         if (!c) continue;
@@ -309,7 +364,7 @@ void MeasurePhoto(const Photo &photo, const std::vector<Motion> &motions, bool j
         cv::Mat carried;
         cv::warpAffine(photo.colour, carried, cv::Mat(*carry), photo.colour.size(), cv::INTER_LINEAR,
                        cv::BORDER_REPLICATE);
-        const Frame target = Prepare(carried);
+        const Frame target = Prepare(ThroughCamera(carried, camera, ++seed));
         const fine_test::Rendered r = {base.grey,   target.grey,  photo.truth, Carry(*carry, photo.truth),
                                        base.colour, target.colour};
         for (int m = 0; m < kModes; ++m) {
@@ -337,8 +392,9 @@ void MeasurePhoto(const Photo &photo, const std::vector<Motion> &motions, bool j
                                 e.scalePercent <= kScaleBoundPercent;
             ++(within ? a.measured : a.wrong);
             if (each)
-                std::printf("%s%s: %s (errors %.3f px, %.4f deg, %.4f %%)\n", MotionName(motion).c_str(),
-                            kModeNames[m], within ? "measured" : "WRONG", e.xy, e.angleDeg, e.scalePercent);
+                std::printf("%s%s: %s (errors %.3f px, %.4f deg, %.4f %%; residual %.3f px)\n",
+                            MotionName(motion).c_str(), kModeNames[m], within ? "measured" : "WRONG", e.xy,
+                            e.angleDeg, e.scalePercent, Residual(got));
             a.worstXy = std::max(a.worstXy, e.xy);
             a.worstAngleDeg = std::max(a.worstAngleDeg, e.angleDeg);
             a.worstScalePercent = std::max(a.worstScalePercent, e.scalePercent);
@@ -350,9 +406,21 @@ void MeasurePhoto(const Photo &photo, const std::vector<Motion> &motions, bool j
 
 int main(int argc, char **argv) {
     bool shortMode = false, each = false;
+    Camera camera;
     for (int k = 1; k < argc; ++k) {
         shortMode = shortMode || std::strcmp(argv[k], "--short") == 0;
         each = each || std::strcmp(argv[k], "--each") == 0;
+        if (!TakesValue(argv[k])) continue;
+        char *end = nullptr;
+        const double value = k + 1 < argc ? std::strtod(argv[k + 1], &end) : 0.0;
+        if (k + 1 >= argc || end == argv[k + 1] || *end != '\0' || !(value >= 0.0) || value > 100.0) {
+            std::fprintf(stderr, "real_photo_bench: %s takes a number from 0 to 100\n", argv[k]);
+            return 2;
+        }
+        if (std::strcmp(argv[k], "--blur") == 0) camera.blurSigma = value;
+        if (std::strcmp(argv[k], "--noise") == 0) camera.noiseSigma = value;
+        if (std::strcmp(argv[k], "--jpeg") == 0) camera.jpegQuality = static_cast<int>(std::lround(value));
+        ++k;
     }
     const std::filesystem::path dir = PhotoDir(argc, argv);
     std::vector<Photo> photos;
@@ -374,18 +442,23 @@ int main(int argc, char **argv) {
     if (shortMode) {
         Tallies t{};
         std::printf("%s, one motion, not judged:\n", photos[0].file.c_str());
-        MeasurePhoto(photos[0], {Motions()[1]}, false, false, &t);
+        MeasurePhoto(photos[0], {Motions()[1]}, camera, false, false, &t);
         return 0;
     }
     std::printf(
         "Bounds: X/Y within %.0f px plus the annotation's accuracy, angle %.2f deg, scale %.2f %%; "
         "corners on the photo within the annotation's accuracy.\n\n",
         kPositionSlackPx, kAngleBoundDeg, kScaleBoundPercent);
+    if (camera.blurSigma > 0.0 || camera.noiseSigma > 0.0 || camera.jpegQuality > 0)
+        std::printf(
+            "Both frames of each pair through a poorer camera: blur %.2f px, noise %.2f levels, JPEG "
+            "quality %d (0: none).\n\n",
+            camera.blurSigma, camera.noiseSigma, camera.jpegQuality);
     Tallies total{};
     for (const Photo &photo : photos) {
         Tallies t{};
         if (each) std::printf("%s\n", photo.file.c_str());
-        MeasurePhoto(photo, Motions(), true, each, &t);
+        MeasurePhoto(photo, Motions(), camera, true, each, &t);
         std::printf("%s (accuracy %.1f px, %d motions)\n\n", photo.file.c_str(), photo.accuracyPx,
                     t[0].measured + t[0].refused + t[0].wrong);
         PrintTable(t, 1);
