@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -54,30 +55,38 @@ class XvfbSession {
             kill(polyreg_, SIGKILL);
             waitpid(polyreg_, nullptr, 0);
         }
-        if (xvfb_ > 0) {
-            kill(xvfb_, SIGTERM);
-            if (!WaitUntil([&] { return waitpid(xvfb_, nullptr, WNOHANG) != 0; }, kXvfbStopSec)) {
-                kill(xvfb_, SIGKILL);
-                waitpid(xvfb_, nullptr, 0);
-            }
-        }
+        StopXvfb();
     }
 
-    // Starts Xvfb, which picks a free display itself and writes its number to the descriptor given.
-    // False, with what Xvfb said in Error(), when no display came up.
+    // Starts Xvfb, which picks a free display itself and writes its number to the descriptor given,
+    // and waits until an X client can connect to it: a display named but gone again (Xvfb ending
+    // early on a loaded machine) would only show as a program that cannot open its windows. A server
+    // that never answers is stopped and started afresh, up to kXvfbAttempts times. False, with what
+    // Xvfb said in Error(), when no display came up.
     bool Start() {
-        xvfb_ = Spawn("Xvfb", {"-displayfd", "1", "-screen", "0", "1920x1200x24", "-nolisten", "tcp"}, {},
-                      dir_.File("xvfb.out"), dir_.File("xvfb.err"));
-        WaitUntil(
-            [&] {
-                const std::string text = ReadFile(dir_.File("xvfb.out"));
-                if (text.empty() || text.back() != '\n') return false;
-                display_ = ":" + text.substr(0, text.size() - 1);
-                return true;
-            },
-            kXvfbStartSec, 0.02);
         runtimeDir_ = dir_.File("xdg");
-        return !display_.empty() && mkdir(runtimeDir_.c_str(), 0700) == 0;
+        if (mkdir(runtimeDir_.c_str(), 0700) != 0) return false;
+        for (int attempt = 0; attempt < kXvfbAttempts; ++attempt) {
+            StopXvfb();
+            display_.clear();
+            std::remove(dir_.File("xvfb.out").c_str());  // a former attempt's number is no answer
+            xvfb_ = Spawn("Xvfb", {"-displayfd", "1", "-screen", "0", "1920x1200x24", "-nolisten", "tcp"}, {},
+                          dir_.File("xvfb.out"), dir_.File("xvfb.err"));
+            WaitUntil(
+                [&] {
+                    const std::string text = ReadFile(dir_.File("xvfb.out"));
+                    if (text.empty() || text.back() != '\n') return false;
+                    display_ = ":" + text.substr(0, text.size() - 1);
+                    return true;
+                },
+                kXvfbStartSec, 0.02);
+            if (display_.empty()) continue;
+            if (WaitUntil([&] { return Tool("xdotool", {"getdisplaygeometry"}).exitCode == 0; },
+                          kXvfbStartSec, 0.1))
+                return true;
+        }
+        display_.clear();
+        return false;
     }
     std::string Error() const { return "Xvfb did not start: " + ReadFile(dir_.File("xvfb.err")); }
 
@@ -154,6 +163,17 @@ class XvfbSession {
     }
 
   private:
+    void StopXvfb() {
+        if (xvfb_ <= 0) return;
+        kill(xvfb_, SIGTERM);
+        if (!WaitUntil([&] { return waitpid(xvfb_, nullptr, WNOHANG) != 0; }, kXvfbStopSec)) {
+            kill(xvfb_, SIGKILL);
+            waitpid(xvfb_, nullptr, 0);
+        }
+        xvfb_ = -1;
+    }
+
+    static constexpr int kXvfbAttempts = 3;
     static constexpr double kXvfbStartSec = 20;
     static constexpr double kXvfbStopSec = 10;
     static constexpr double kToolSec = 30;
