@@ -549,6 +549,26 @@ void PaintStripBeside(cv::Mat *levels, const cv::Mat &unpainted, const FaceSide 
 
 namespace {
 
+// Where the other edge of a side lies from its followed face edge: at the side's middle, at the end
+// nearer to it and at the end farther from it (offsets along the inward normal).
+struct OtherSpan {
+    double middle = 0.0, nearest = 0.0, farthest = 0.0;
+};
+
+// The face edge followed along the side (FollowFaceEdge), where the other edge, at otherAt in the
+// mean profile, stays on one side of the followed line and at least kMinSeparationPx from it all
+// along; *span says where it lies.
+bool FollowClearOfOther(const Stretches &stretches, const SideLook &look, const Edge &face, double otherAt,
+                        FaceLine *line, int *onLine, OtherSpan *span) {
+    if (!FollowFaceEdge(stretches, look, face, otherAt, line, onLine)) return false;
+    const double first = otherAt - line->At(0.0), last = otherAt - line->At(look.length);
+    if (!(first * last > 0.0) || std::min(std::fabs(first), std::fabs(last)) < kMinSeparationPx) return false;
+    span->middle = otherAt - line->At(0.5 * look.length);
+    span->nearest = std::fabs(first) < std::fabs(last) ? first : last;
+    span->farthest = std::fabs(first) < std::fabs(last) ? last : first;
+    return true;
+}
+
 // The face side laid along the line followed across the examined side (offsets along look.n).
 void LayAlong(const SideLook &look, const FaceLine &line, FaceSide *side) {
     const cv::Point2d along = look.d + look.n * line.slope;
@@ -699,16 +719,13 @@ FaceEdges FindFaceEdges(const cv::Mat &levels, const OutlineQuad &quad) {
             // The face edge along its own line, where the other edge stays on one side of it all along.
             FaceLine &line = lines[k];
             int onLine = 0;
-            bool follows = false;
             stretches[k] = StretchesOf(levels, look);
-            if (FollowFaceEdge(stretches[k], look, face, other.at, &line, &onLine)) {
-                const double first = other.at - line.At(0.0), last = other.at - line.At(look.length);
-                if (first * last > 0.0 && std::min(std::fabs(first), std::fabs(last)) >= kMinSeparationPx) {
-                    side.otherOffset = other.at - line.At(0.5 * look.length);
-                    nearOther[k] = std::fabs(first) < std::fabs(last) ? first : last;
-                    farOther[k] = std::fabs(first) < std::fabs(last) ? last : first;
-                    follows = true;
-                }
+            OtherSpan span;
+            bool follows = FollowClearOfOther(stretches[k], look, face, other.at, &line, &onLine, &span);
+            if (follows) {
+                side.otherOffset = span.middle;
+                nearOther[k] = span.nearest;
+                farOther[k] = span.farthest;
             }
             // A line whose two flanks more stretches show than the face edge alone: its face flank,
             FaceLine band;
@@ -728,25 +745,22 @@ FaceEdges FindFaceEdges(const cv::Mat &levels, const OutlineQuad &quad) {
                 LayAlong(look, line, &side);
                 followed[k] = true;
             }
-        }
-        if (&face == &look.taken) {
+        } else if (side.clear) {
             // Taken on the face, but perhaps not all along: a side found on the face edge at one end and
             // on the other edge's flank at the other lies aslant against the face edge's own line.
             FaceLine line;
             int onLine = 0;
-            if (side.clear) stretches[k] = StretchesOf(levels, look);
-            if (side.clear && FollowFaceEdge(stretches[k], look, face, other.at, &line, &onLine) &&
+            OtherSpan span;
+            stretches[k] = StretchesOf(levels, look);
+            if (FollowClearOfOther(stretches[k], look, face, other.at, &line, &onLine, &span) &&
                 std::fabs(line.slope) * look.length >= kMinSeparationPx) {
-                const double first = other.at - line.At(0.0), last = other.at - line.At(look.length);
-                if (first * last > 0.0 && std::min(std::fabs(first), std::fabs(last)) >= kMinSeparationPx) {
-                    lines[k] = line;
-                    side.otherOffset = other.at - line.At(0.5 * look.length);
-                    nearOther[k] = std::fabs(first) < std::fabs(last) ? first : last;
-                    farOther[k] = std::fabs(first) < std::fabs(last) ? last : first;
-                    LayAlong(look, line, &side);
-                    followed[k] = true;
-                    result.moved = true;
-                }
+                lines[k] = line;
+                side.otherOffset = span.middle;
+                nearOther[k] = span.nearest;
+                farOther[k] = span.farthest;
+                LayAlong(look, line, &side);
+                followed[k] = true;
+                result.moved = true;
             }
         }
         side.layered = look.layered && judgement == Judgement::kInner && &face != &look.taken;
