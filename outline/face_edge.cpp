@@ -162,6 +162,7 @@ struct SideLook {
     bool secondIsMark = false;  // the second edge is a flank of a line drawn on one surface
     bool layered = false;       // a band of several layers runs inside the side, up to innermost
     Edge innermost{0.0, 0.0};
+    double layerShare = 0.0;  // the weakest layer's gradient as a share of the taken edge's
 };
 
 // kMark: the second edge belongs to a line on the face or on the ground, and the side stays.
@@ -206,10 +207,11 @@ std::vector<Edge> WithoutMarks(const Profile &p, const std::vector<Edge> &edges,
 // Whether a band of two layers or more runs inside the taken edge, each layer's edge apart from the
 // one before it and the band no wider than reach: the thickness of a book or a board seen at a slant (page
 // block, board edge, the bevel catching the light) lies outside the face, and the face edge is the band's
-// innermost edge.
+// innermost edge. weakestShare is the weakest layer's gradient as a share of the taken edge's.
 bool InnermostLayer(const Profile &p, const std::vector<Edge> &edges, const Edge &taken, double reach,
-                    Edge *innermost) {
+                    Edge *innermost, double *weakestShare) {
     int layers = 0;
+    double weakest = INFINITY;
     const Edge *last = &taken, *previous = &taken;
     for (const Edge &e : edges) {
         // Edges of opposite sense are two however near; a faint wiggle on the face is no layer.
@@ -220,6 +222,7 @@ bool InnermostLayer(const Profile &p, const std::vector<Edge> &edges, const Edge
             continue;
         previous = last;
         last = &e;
+        weakest = std::min(weakest, std::fabs(e.gradient));
         ++layers;
     }
     if (layers < 2) return false;
@@ -227,6 +230,7 @@ bool InnermostLayer(const Profile &p, const std::vector<Edge> &edges, const Edge
     // rounded spine), not a layer of its own.
     if (IsMarkPair(p, taken, *previous, *last, reach)) return false;
     *innermost = *last;
+    *weakestShare = weakest / std::fabs(taken.gradient);
     return true;
 }
 
@@ -239,6 +243,17 @@ bool IsThinLine(const SideLook &side) {
            side.taken.gradient * side.second.gradient < 0.0 &&
            std::min(std::fabs(side.taken.gradient), std::fabs(side.second.gradient)) >=
                kLayerShare * std::max(std::fabs(side.taken.gradient), std::fabs(side.second.gradient));
+}
+
+// A band of layers outweighs a plain band on the opposite side, and a band of layers there whose
+// layers step clearly less: its weakest layer by at most 1 / kOutweighShare of this one's, each against
+// its own side's edge. Such faint layers opposite a book's thickness are light and print on its
+// cover; where they barely pass as layers at all, a slightly softer picture turns them into a stripe
+// or out of reach and back.
+const double kOutweighShare = 1.5;
+
+bool Outweighs(const SideLook &side, const SideLook &opposite) {
+    return side.layered && (!opposite.layered || side.layerShare >= kOutweighShare * opposite.layerShare);
 }
 
 // Which of the two edges of a side with a band between them is the face's. reference is the level
@@ -638,7 +653,8 @@ FaceEdges FindFaceEdges(const cv::Mat &levels, const OutlineQuad &quad) {
                     look.secondIsMark = true;
                     break;
                 }
-        look.layered = InnermostLayer(look.profile, layers, look.taken, layerReach, &look.innermost);
+        look.layered =
+            InnermostLayer(look.profile, layers, look.taken, layerReach, &look.innermost, &look.layerShare);
         if (!look.hasSecond) insides.push_back(look.profile.At(look.taken.at + kLevelGapPx));
     }
     double reference = NAN;
@@ -665,11 +681,9 @@ FaceEdges FindFaceEdges(const cv::Mat &levels, const OutlineQuad &quad) {
     // A wide band judged so whose opposite side has one too is no rim (print along the side); a thin
     // line may run all round (the gap where the object lifts off the paper).
     std::array<Judgement, 4> settled = judgements;
-    // A band of layers outweighs a plain band opposite it.
     for (int k = 0; k < 4; ++k)
         if (judgements[k] == Judgement::kInner && !IsThinLine(looks[k]) &&
-            judgements[(k + 2) % 4] == Judgement::kInner &&
-            !(looks[k].layered && !looks[(k + 2) % 4].layered))
+            judgements[(k + 2) % 4] == Judgement::kInner && !Outweighs(looks[k], looks[(k + 2) % 4]))
             settled[k] = Judgement::kUnsure;
     // A border printed on the face hugs it all round, at one width: a band judged so on some sides
     // only, or at widths that differ, is no border (on a faint, soft edge the mean profile's noise

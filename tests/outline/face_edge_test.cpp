@@ -217,6 +217,22 @@ std::vector<BandCase> Cases() {
          true,
          {false, true, false, false},
          0.25});
+    // A book's thickness along its bottom side (the lower board, 40, outside the page block, 170),
+    // and along its top a bevel catching the light: a dark strip (60) and a bright one (135) inside
+    // the cover's edge, each 3 px wide. The top's strips step too, but far less against their side's
+    // edge than the book's layers do against theirs; thickness shows on one of two opposite sides
+    // only, and it is the bottom's. The top stays on the cover's edge.
+    cases.push_back({"layered band opposite faint layers of light on the cover",
+                     Paint(200, {{Box(200, 300, 440, 303), 170},
+                                 {Box(200, 303, 440, 306), 40},
+                                 {Box(200, 150, 440, 153), 60},
+                                 {Box(200, 153, 440, 156), 135},
+                                 {Box(200, 156, 440, 300), 100}}),
+                     QuadOf(200, 150, 440, 306),
+                     QuadOf(200, 150, 440, 300),
+                     true,
+                     {true, false, true, false},
+                     0.3});
     return cases;
 }
 
