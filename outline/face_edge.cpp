@@ -256,6 +256,11 @@ bool Outweighs(const SideLook &side, const SideLook &opposite) {
     return side.layered && (!opposite.layered || side.layerShare >= kOutweighShare * opposite.layerShare);
 }
 
+// Whether a side judged so has its face on a second edge inside the one taken.
+bool MovesInwards(const SideLook &side, Judgement judgement) {
+    return judgement == Judgement::kInner && side.hasSecond && side.second.at > side.taken.at;
+}
+
 // Which of the two edges of a side with a band between them is the face's. reference is the level
 // just inside the sides with one edge, or NAN when every side has two.
 Judgement JudgeBand(const SideLook &side, double reference) {
@@ -700,6 +705,27 @@ FaceEdges FindFaceEdges(const cv::Mat &levels, const OutlineQuad &quad) {
     if (!allOuter || widest - narrowest > std::max(kBorderWidthSlackPx, kBorderWidthShare * widest))
         for (Judgement &j : settled)
             if (j == Judgement::kOuter) j = Judgement::kUnsure;
+    // Thickness seen at a slant shows along the two sides nearest the camera. Where one side's band
+    // of clear layers stands alone (on a faint, noisy edge the noise makes weak ones), one neighbour of it
+    // whose band was judged unsure, with edges that step as layers do and no face inside a band opposite it,
+    // shows the same thickness less resolved (a page block too thin for the picture's blur, merged into the
+    // board's edge): its face is the inner edge too. Where both neighbours would, which one is the nearer
+    // side is not seen, and both stay.
+    const auto layersStand = [&](int k) { return looks[k].layered && settled[k] == Judgement::kInner; };
+    const auto clearLayersStand = [&](int k) {
+        return layersStand(k) && looks[k].layerShare >= kClearOtherShare;
+    };
+    int standing = 0, beside = -1, besides = 0;
+    for (int k = 0; k < 4; ++k) standing += layersStand(k);
+    for (int k = 0; k < 4 && standing == 1; ++k)
+        if ((clearLayersStand((k + 1) % 4) || clearLayersStand((k + 3) % 4)) &&
+            settled[k] == Judgement::kUnsure && looks[k].hasSecond &&
+            std::fabs(looks[k].second.gradient) >= kLayerShare * std::fabs(looks[k].taken.gradient) &&
+            !MovesInwards(looks[(k + 2) % 4], judgements[(k + 2) % 4])) {
+            beside = k;
+            ++besides;
+        }
+    if (besides == 1) settled[beside] = Judgement::kInner;
 
     // The face edges' offsets, and where the other edge lies from them at its nearest and farthest.
     std::array<double, 4> faceAt{}, nearOther{}, farOther{};

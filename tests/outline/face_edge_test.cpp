@@ -233,6 +233,23 @@ std::vector<BandCase> Cases() {
                      true,
                      {true, false, true, false},
                      0.3});
+    // A book's thickness seen past its lower right corner through a softer lens: along the right
+    // side the lower board (60) outside the page block (200), along the bottom the page block too
+    // thin to be seen, the board's edge a band (150) between the table and the cover (110); faint
+    // lines on the table beside the top and the left, so that no side shows the cover alone. The
+    // bottom's band is the thickness the right side shows, and its face is inside it.
+    cases.push_back({"layered band beside a plain band of the same thickness",
+                     Paint(200, {{Box(440, 150, 443, 300), 200},
+                                 {Box(443, 150, 447, 305), 60},
+                                 {Box(200, 300, 443, 305), 150},
+                                 {Box(200, 142.5, 447, 143.5), 175},
+                                 {Box(193.5, 150, 194.5, 305), 175},
+                                 {Box(200, 150, 440, 300), 110}}),
+                     QuadOf(200, 150, 447, 305),
+                     QuadOf(200, 150, 440, 300),
+                     true,
+                     {true, true, true, true},
+                     0.3});
     return cases;
 }
 
