@@ -262,8 +262,9 @@ bool MovesInwards(const SideLook &side, Judgement judgement) {
 }
 
 // Which of the two edges of a side with a band between them is the face's. reference is the level
-// just inside the sides with one edge, or NAN when every side has two.
-Judgement JudgeBand(const SideLook &side, double reference) {
+// just inside the sides with one edge, or NAN when every side has two; spread is how far those
+// sides' levels lie apart.
+Judgement JudgeBand(const SideLook &side, double reference, double spread) {
     const double inner = std::max(side.taken.at, side.second.at),
                  outer = std::min(side.taken.at, side.second.at);
     // A thin line along the side, darker or brighter than both its neighbours: the gap under a
@@ -275,7 +276,10 @@ Judgement JudgeBand(const SideLook &side, double reference) {
     // The band is the ground seen up to the object: a faint line on the table beside it.
     if (std::fabs(band - ground) <= kLikeShare * contrast) return Judgement::kInner;
     // A band of its own: rim, thickness and shadow differ from the face that the other sides show
-    // just inside them, a border printed on the face is like it.
+    // just inside them, a border printed on the face is like it. Where those sides show levels further
+    // apart than this side's face and ground differ (a face of two colours, each side along another),
+    // they say nothing of this side's face.
+    if (spread > contrast) reference = NAN;
     if (!std::isnan(reference)) {
         const double faceOff = std::fabs(face - reference), bandOff = std::fabs(band - reference);
         if (faceOff <= kClearShare * bandOff) return Judgement::kInner;
@@ -662,10 +666,12 @@ FaceEdges FindFaceEdges(const cv::Mat &levels, const OutlineQuad &quad) {
             InnermostLayer(look.profile, layers, look.taken, layerReach, &look.innermost, &look.layerShare);
         if (!look.hasSecond) insides.push_back(look.profile.At(look.taken.at + kLevelGapPx));
     }
-    double reference = NAN;
+    double reference = NAN, spread = 0.0;
     if (!insides.empty()) {
         std::nth_element(insides.begin(), insides.begin() + insides.size() / 2, insides.end());
         reference = insides[insides.size() / 2];
+        const auto [lo, hi] = std::minmax_element(insides.begin(), insides.end());
+        spread = *hi - *lo;
     }
 
     std::array<Judgement, 4> judgements;
@@ -676,7 +682,7 @@ FaceEdges FindFaceEdges(const cv::Mat &levels, const OutlineQuad &quad) {
             look.hasSecond = true;
             judgements[k] = Judgement::kInner;
         } else if (look.hasTaken && look.hasSecond) {
-            judgements[k] = look.secondIsMark ? Judgement::kMark : JudgeBand(look, reference);
+            judgements[k] = look.secondIsMark ? Judgement::kMark : JudgeBand(look, reference, spread);
         } else {
             judgements[k] = Judgement::kUnsure;
         }

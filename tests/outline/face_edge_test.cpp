@@ -250,6 +250,19 @@ std::vector<BandCase> Cases() {
                      true,
                      {true, true, true, true},
                      0.3});
+    // A card of two colours, grey (100) and white (200), split aslant, on a grey board (120), a dark
+    // shadow line (80) 5 px wide under its bottom. The sides with one edge each show the face at
+    // another level (100, 133 and 200), so none of them tells the bottom's face from its band: the line,
+    // darker than the face and the board both, is the shadow, and the face is inside it.
+    cases.push_back({"shadow line under a face of two colours",
+                     Paint(120, {{{{200, 150}, {360, 150}, {280, 300}, {200, 300}}, 100},
+                                 {{{360, 150}, {440, 150}, {440, 300}, {280, 300}}, 200},
+                                 {Box(200, 300, 440, 305), 80}}),
+                     QuadOf(200, 150, 440, 305),
+                     QuadOf(200, 150, 440, 300),
+                     true,
+                     {false, false, true, false},
+                     0.3});
     return cases;
 }
 
