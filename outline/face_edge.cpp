@@ -654,8 +654,10 @@ FaceEdges FindFaceEdges(const cv::Mat &levels, const OutlineQuad &quad) {
             if (look.hasSecond && m.at == look.second.at) look.secondIsMark = true;
         // A stripe of light or shade on the object (the highlight along a rounded spine or a bevel)
         // returns beyond it to the band's level: the band and the stripe are both the object, and
-        // the second edge is the stripe's near flank, not the face's edge.
-        if (look.hasSecond && !look.secondIsMark)
+        // the second edge is the stripe's near flank, not the face's edge. A thin line right at the
+        // side is no such band but the shadow or the gap under the object's edge, and the face
+        // beyond it, up to a line printed on it, no stripe.
+        if (look.hasSecond && !look.secondIsMark && !IsThinLine(look))
             for (const Edge &e : strong)
                 if ((e.at - look.second.at) * (look.second.at - look.taken.at) > 0.0 &&
                     IsMarkPair(look.profile, look.taken, look.second, e, layerReach)) {

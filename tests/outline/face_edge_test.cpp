@@ -263,6 +263,20 @@ std::vector<BandCase> Cases() {
                      true,
                      {false, false, true, false},
                      0.3});
+    // A white card (178) on whiter paper (190), a shadow line (120) 2 px wide under its bottom and a
+    // rule printed (140) 7 px inside it. The face between the line and the rule is brighter than
+    // both, as a highlight between two shades would be; but the line is thin and lies right at the
+    // side, so it is the shadow under the card's edge and the face is inside it.
+    cases.push_back({"shadow line under a card with a rule printed beside it",
+                     Paint(190, {{Box(200, 300, 440, 302), 120},
+                                 {Box(200, 291, 440, 295), 140},
+                                 {Box(200, 150, 440, 291), 178},
+                                 {Box(200, 295, 440, 300), 178}}),
+                     QuadOf(200, 150, 440, 302),
+                     QuadOf(200, 150, 440, 300),
+                     true,
+                     {false, false, true, false},
+                     0.3});
     return cases;
 }
 
