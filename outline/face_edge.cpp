@@ -569,10 +569,6 @@ void PaintStripBeside(cv::Mat *levels, const cv::Mat &unpainted, const FaceSide 
     });
 }
 
-}  // namespace
-
-namespace {
-
 // Where the other edge of a side lies from its followed face edge: at the side's middle, at the end
 // nearer to it and at the end farther from it (offsets along the inward normal).
 struct OtherSpan {
@@ -761,6 +757,12 @@ FaceEdges FindFaceEdges(const cv::Mat &levels, const OutlineQuad &quad) {
         side.clear = std::min(std::fabs(other.gradient), std::fabs(face.gradient)) >=
                      kClearOtherShare * std::max(std::fabs(other.gradient), std::fabs(face.gradient));
         nearOther[k] = farOther[k] = side.otherOffset;
+        // Along a followed face edge the other edge lies where the followed line says.
+        const auto takeSpan = [&](const OtherSpan &span) {
+            side.otherOffset = span.middle;
+            nearOther[k] = span.nearest;
+            farOther[k] = span.farthest;
+        };
         // Where the side was taken on the face already, the refinement has measured it.
         if (&face != &look.taken) {
             result.moved = true;
@@ -770,11 +772,7 @@ FaceEdges FindFaceEdges(const cv::Mat &levels, const OutlineQuad &quad) {
             stretches[k] = StretchesOf(levels, look);
             OtherSpan span;
             bool follows = FollowClearOfOther(stretches[k], look, face, other.at, &line, &onLine, &span);
-            if (follows) {
-                side.otherOffset = span.middle;
-                nearOther[k] = span.nearest;
-                farOther[k] = span.farthest;
-            }
+            if (follows) takeSpan(span);
             // A line whose two flanks more stretches show than the face edge alone: its face flank,
             FaceLine band;
             double narrowest = 0.0, widest = 0.0;
@@ -803,9 +801,7 @@ FaceEdges FindFaceEdges(const cv::Mat &levels, const OutlineQuad &quad) {
             if (FollowClearOfOther(stretches[k], look, face, other.at, &line, &onLine, &span) &&
                 std::fabs(line.slope) * look.length >= kMinSeparationPx) {
                 lines[k] = line;
-                side.otherOffset = span.middle;
-                nearOther[k] = span.nearest;
-                farOther[k] = span.farthest;
+                takeSpan(span);
                 LayAlong(look, line, &side);
                 followed[k] = true;
                 result.moved = true;

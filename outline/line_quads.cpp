@@ -89,6 +89,13 @@ bool IsConvex(const Quad &q) {
     return positive == 4 || negative == 4;
 }
 
+// The size of a quadrilateral: the square root of its area.
+double SizeOf(const Quad &q) {
+    double twiceArea = 0.0;
+    for (int k = 0; k < 4; ++k) twiceArea += Cross(q[k], q[(k + 1) % 4]);
+    return std::sqrt(0.5 * std::fabs(twiceArea));
+}
+
 // A ring of four lines, its corners (corner k joins side k - 1 and side k, which lies on ring[k]) and
 // its rank.
 struct Scored {
@@ -115,9 +122,7 @@ bool Rank(const std::vector<EdgeLine> &lines, Scored *s) {
         cover += CoveredWithin(line, lo, hi);
         perimeter += hi - lo;
     }
-    double twiceArea = 0.0;
-    for (int k = 0; k < 4; ++k) twiceArea += Cross(s->quad[k], s->quad[(k + 1) % 4]);
-    s->cover = cover / perimeter * std::sqrt(0.5 * std::fabs(twiceArea));
+    s->cover = cover / perimeter * SizeOf(s->quad);
     return true;
 }
 
@@ -186,9 +191,7 @@ void AddOuterBorderRings(const std::vector<EdgeLine> &lines, const cv::Mat &leve
     };
     cv::Point2d centre(0.0, 0.0);
     for (const cv::Point2d &p : base.quad) centre += 0.25 * p;
-    double twiceArea = 0.0;
-    for (int k = 0; k < 4; ++k) twiceArea += Cross(base.quad[k], base.quad[(k + 1) % 4]);
-    const double size = std::sqrt(0.5 * std::fabs(twiceArea));
+    const double size = SizeOf(base.quad);
     auto add = [&](const Scored &ring) {
         std::array<int, 4> key = ring.ring;
         std::sort(key.begin(), key.end());
